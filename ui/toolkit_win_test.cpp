@@ -1,0 +1,700 @@
+// The Windows toolkit as real windows: needs an X display under Wine.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "ui/toolkit_win.h"
+
+#include <exdispid.h>
+#include <objidl.h>
+#include <wincodec.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ui {
+namespace {
+
+// Dispatches messages until `done` holds, for at most `rounds` waits of 50 ms
+// (a bound against hanging, not a measurement).
+bool PumpUntil(const std::function<bool()>& done, int rounds = 400) {
+  for (int i = 0; i < rounds && !done(); ++i) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return done();
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return done();
+}
+
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+ControlForm Part(const char* name, ControlKind kind, const char* parent, int left, int top, int width, int height,
+                 const char* text = "") {
+  ControlForm c;
+  c.name = name;
+  c.kind = kind;
+  c.parent = parent;
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  c.text = text;
+  return c;
+}
+
+WindowForm MainForm() {
+  WindowForm f;
+  f.name = "Main";
+  f.caption = "测试窗口";
+  f.outerWidth = 400;
+  f.outerHeight = 300;
+  f.dragAnywhere = true;
+  ControlForm hidden = Part("浏览框2", ControlKind::kWebBrowser, "", 16, 64, 100, 100);
+  hidden.visible = false;
+  ControlForm caption = Part("标签1", ControlKind::kLabel, "分组框1", 5, 20, 60, 15, "视频地址：");
+  caption.textColor = 0x000000;
+  caption.backColor = 0xFFFFFF;
+  ControlForm strip = Part("标签2", ControlKind::kLabel, "分组框1", 0, 7, 378, 40);
+  strip.backColor = 0xFFFFFF;
+  ControlForm big = Part("标签3", ControlKind::kLabel, "", 4, 60, 300, 24, "请输入正确的网址！");
+  big.textColor = 0x0000FF;
+  big.backColor = kButtonFaceColor;
+  big.font = {"宋体", 19, true, kGb2312Charset};
+  f.controls = {
+      hidden,
+      Part("分组框1", ControlKind::kGroupBox, "", 0, -5, 380, 50),
+      Part("编辑框1", ControlKind::kEdit, "分组框1", 70, 15, 200, 25),
+      caption,
+      Part("超级按钮1", ControlKind::kStyledButton, "分组框1", 290, 12, 80, 30, "迷你播放"),
+      strip,
+      big,
+      Part("按钮1", ControlKind::kPushButton, "", 10, 100, 110, 30, "我 知 道 了"),
+      Part("浏览框1", ControlKind::kWebBrowser, "", 0, 0, 380, 260),
+  };
+  return f;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> all;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all.push_back(c);
+  return all;
+}
+
+RECT RectInParent(HWND hwnd) {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  MapWindowPoints(nullptr, GetParent(hwnd), reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+class WinToolkitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(probe, nullptr) << "no windows can be made: these tests need an X display (scripts/test.sh gives one)";
+    DestroyWindow(probe);
+    tk = std::make_unique<WinToolkit>();
+    ASSERT_TRUE(tk->InitializeOle());
+  }
+  void TearDown() override {
+    tk.reset();
+    PumpPending();
+    OleUninitialize();
+  }
+  HWND Handle(Window* w) { return reinterpret_cast<HWND>(w->NativeHandle()); }
+  HWND Control(Window* w, const char* name) { return WinToolkit::ControlHandle(*w, name); }
+
+  std::unique_ptr<WinToolkit> tk;
+};
+
+TEST_F(WinToolkitTest, LoadRaisesNotificationsInOrderAndShowsCentred) {
+  std::vector<std::string> log;
+  Window* w = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { w = &window; };
+  ev.created = [&] {
+    log.push_back("created visible=" + std::to_string(IsWindowVisible(Handle(w))) +
+                  " controls=" + std::to_string(Control(w, "超级按钮1") != nullptr));
+  };
+  ev.moved = [&] { log.push_back("moved"); };
+  ev.sizeChanged = [&] {
+    RECT rc;
+    GetClientRect(Handle(w), &rc);
+    log.push_back("size " + std::to_string(rc.right == w->ClientWidth() && rc.bottom == w->ClientHeight()));
+  };
+  ev.firstActivated = [&] { log.push_back("first visible=" + std::to_string(IsWindowVisible(Handle(w)))); };
+  Window* loaded = tk->Load(MainForm(), ev);
+  ASSERT_EQ(loaded, w);
+  ASSERT_TRUE(PumpUntil([&] { return log.size() >= 4; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"created visible=0 controls=1", "moved", "size 1", "first visible=1"}));
+
+  RECT outer;
+  GetWindowRect(Handle(w), &outer);
+  EXPECT_EQ(outer.right - outer.left, 400);
+  EXPECT_EQ(outer.bottom - outer.top, 300);
+  EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 400) / 2);
+  EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 300) / 2);
+  EXPECT_LT(w->ClientWidth(), 400);
+  EXPECT_LT(w->ClientHeight(), 300);
+  EXPECT_TRUE(w->Visible());
+}
+
+TEST_F(WinToolkitTest, ControlsHaveFormGeometryStackingFontsAndVisibility) {
+  Window* w = tk->Load(MainForm(), {});
+  HWND main = Handle(w);
+  struct Expect {
+    const char* name;
+    int left, top, width, height;
+  };
+  for (const Expect& e : {Expect{"分组框1", 0, -5, 380, 50}, Expect{"编辑框1", 70, 15, 200, 25},
+                          Expect{"标签2", 0, 7, 378, 40}, Expect{"浏览框2", 16, 64, 100, 100},
+                          Expect{"浏览框1", 0, 0, 380, 260}}) {
+    SCOPED_TRACE(e.name);
+    RECT rc = RectInParent(Control(w, e.name));
+    EXPECT_EQ(rc.left, e.left);
+    EXPECT_EQ(rc.top, e.top);
+    EXPECT_EQ(rc.right - rc.left, e.width);
+    EXPECT_EQ(rc.bottom - rc.top, e.height);
+    ui::Control* c = w->FindControl(e.name);
+    EXPECT_EQ(c->Left(), e.left);
+    EXPECT_EQ(c->Width(), e.width);
+  }
+  // The first child of a parent lies in front.
+  EXPECT_EQ(Children(main), (std::vector<HWND>{Control(w, "浏览框2"), Control(w, "分组框1"), Control(w, "标签3"),
+                                               Control(w, "按钮1"), Control(w, "浏览框1")}));
+  EXPECT_EQ(Children(Control(w, "分组框1")),
+            (std::vector<HWND>{Control(w, "编辑框1"), Control(w, "标签1"), Control(w, "超级按钮1"), Control(w, "标签2")}));
+  EXPECT_EQ(GetParent(Control(w, "编辑框1")), Control(w, "分组框1"));
+
+  // Fonts: the form's own, else the default GUI font.
+  LOGFONTW font = {};
+  auto bigFont = reinterpret_cast<HFONT>(SendMessageW(Control(w, "标签3"), WM_GETFONT, 0, 0));
+  ASSERT_TRUE(GetObjectW(bigFont, sizeof(font), &font));
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"宋体");
+  EXPECT_EQ(font.lfHeight, -19);
+  EXPECT_EQ(font.lfWeight, FW_BOLD);
+  EXPECT_EQ(font.lfCharSet, GB2312_CHARSET);
+  EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageW(Control(w, "编辑框1"), WM_GETFONT, 0, 0)),
+            GetStockObject(DEFAULT_GUI_FONT));
+
+  // Texts cross as code page 936.
+  EXPECT_EQ(w->FindControl("按钮1")->GetText(), "我 知 道 了");
+  wchar_t buffer[64];
+  GetWindowTextW(Control(w, "超级按钮1"), buffer, 64);
+  EXPECT_EQ(std::wstring(buffer), L"迷你播放");
+
+  // Visibility is the control's own.
+  ui::Control* hidden = w->FindControl("浏览框2");
+  EXPECT_FALSE(hidden->Visible());
+  EXPECT_FALSE(IsWindowVisible(Control(w, "浏览框2")));
+  EXPECT_TRUE(w->FindControl("标签1")->Visible());
+  w->FindControl("分组框1")->SetVisible(false);
+  EXPECT_FALSE(IsWindowVisible(Control(w, "标签1")));
+  EXPECT_TRUE(w->FindControl("标签1")->Visible());
+
+  w->FindControl("编辑框1")->SetWidth(-20);
+  EXPECT_EQ(w->FindControl("编辑框1")->Width(), 0);
+  w->FindControl("超级按钮1")->SetLeft(-30);
+  EXPECT_EQ(RectInParent(Control(w, "超级按钮1")).left, -30);
+}
+
+TEST_F(WinToolkitTest, CaptionTopmostAndBorderKeepTheOuterRectangle) {
+  std::vector<std::pair<int, int>> sizes;
+  Window* w = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { w = &window; };
+  ev.sizeChanged = [&] { sizes.emplace_back(w->ClientWidth(), w->ClientHeight()); };
+  tk->Load(MainForm(), ev);
+  HWND main = Handle(w);
+
+  w->SetCaption("Plimsar 使用人数：12");
+  wchar_t caption[64];
+  GetWindowTextW(main, caption, 64);
+  EXPECT_EQ(std::wstring(caption), L"Plimsar 使用人数：12");
+  EXPECT_EQ(w->Caption(), "Plimsar 使用人数：12");
+
+  EXPECT_FALSE(w->Topmost());
+  w->SetTopmost(true);
+  EXPECT_TRUE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  w->SetTopmost(false);
+  EXPECT_FALSE(GetWindowLongPtrW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+  RECT before, after;
+  GetWindowRect(main, &before);
+  std::pair<int, int> framed(w->ClientWidth(), w->ClientHeight());
+  sizes.clear();
+  w->SetBorder(Border::kNone);
+  GetWindowRect(main, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  EXPECT_FALSE(GetWindowLongPtrW(main, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME));
+  EXPECT_EQ(w->ClientWidth(), 400);
+  EXPECT_EQ(w->ClientHeight(), 300);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{400, 300}}));
+
+  w->SetVisible(false);  // a hidden window changes its border too
+  w->SetBorder(Border::kNormalResizable);
+  GetWindowRect(main, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  EXPECT_EQ((GetWindowLongPtrW(main, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME)), WS_CAPTION | WS_THICKFRAME);
+  EXPECT_EQ(std::make_pair(w->ClientWidth(), w->ClientHeight()), framed);
+  EXPECT_EQ(sizes.back(), framed);
+  EXPECT_EQ(w->GetBorder(), Border::kNormalResizable);
+
+}
+
+TEST_F(WinToolkitTest, QueuedDestructionRaisesDestroyingAndQuitsAfterTheLastWindow) {
+  std::vector<std::string> log;
+  Window* main = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { main = &window; };
+  ev.clicked = [&](const Text& control) {
+    main->RequestDestroy();
+    log.push_back(control + " exists=" + std::to_string(IsWindow(Handle(main))));
+  };
+  ev.destroying = [&] { log.push_back("destroying exists=" + std::to_string(IsWindow(Handle(main)))); };
+  tk->Load(MainForm(), ev);
+  WindowForm otherForm = MainForm();
+  otherForm.name = "Other";
+  Window* other = tk->Load(otherForm, {});
+  tk->SetQuitOnLastWindow(true);
+
+  // The close box of one window: it goes, the program goes on.
+  PostMessageW(Handle(other), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !other->Exists(); }));
+  EXPECT_TRUE(tk->AnyWindowExists());
+
+  PostMessageW(Control(main, "按钮1"), BM_CLICK, 0, 0);
+  EXPECT_EQ(tk->RunMessageLoop(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"按钮1 exists=1", "destroying exists=1"}));
+  EXPECT_FALSE(main->Exists());
+  EXPECT_FALSE(tk->AnyWindowExists());
+  main->SetCaption("gone");  // does nothing
+  EXPECT_EQ(main->Caption(), "");
+}
+
+TEST_F(WinToolkitTest, DialogDisablesTheOtherWindowsUntilItIsDestroyed) {
+  Window* main = tk->Load(MainForm(), {});
+  WindowForm offForm = MainForm();
+  offForm.name = "Off";
+  Window* off = tk->Load(offForm, {});
+  off->SetEnabled(false);
+
+  std::vector<std::string> log;
+  Window* dialog = nullptr;
+  WindowForm dialogForm = MainForm();
+  dialogForm.name = "Dialog";
+  dialogForm.border = Border::kNormalFixed;  // the tutorial's border: fixed, close box only
+  dialogForm.minimizeBox = dialogForm.maximizeBox = false;
+  LONG_PTR style = 0;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { dialog = &window; };
+  ev.created = [&] {
+    style = GetWindowLongPtrW(Handle(dialog), GWL_STYLE);
+    PostMessageW(Control(dialog, "按钮1"), BM_CLICK, 0, 0);
+  };
+  ev.clicked = [&](const Text&) {
+    log.push_back("main enabled=" + std::to_string(IsWindowEnabled(Handle(main))) +
+                  " dialog visible=" + std::to_string(IsWindowVisible(Handle(dialog))));
+    dialog->RequestDestroy();
+  };
+  ev.destroying = [&] { log.push_back("destroying"); };
+  tk->LoadDialog(dialogForm, ev);
+  log.push_back("returned");
+  EXPECT_EQ(log, (std::vector<std::string>{"main enabled=0 dialog visible=1", "destroying", "returned"}));
+  EXPECT_TRUE(IsWindowEnabled(Handle(main)));
+  EXPECT_FALSE(IsWindowEnabled(Handle(off)));
+  EXPECT_EQ(GetActiveWindow(), Handle(main));  // the activation comes back
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+            WS_CAPTION | WS_SYSMENU);
+}
+
+TEST_F(WinToolkitTest, HotkeysReachTheInterceptAndEnterReachesKeyDown) {
+  std::vector<std::string> log;
+  WindowEvents ev;
+  ev.keyDown = [&](const Text& control, int key, int) { log.push_back(control + " " + std::to_string(key)); };
+  Window* w = tk->Load(MainForm(), ev);
+  std::vector<int> hotkeys;
+  tk->InterceptHotkeys(*w, [&](int id) { hotkeys.push_back(id); });
+  EXPECT_TRUE(tk->RegisterHotKey(*w, 33001, 0, VK_F11));
+  EXPECT_TRUE(tk->RegisterHotKey(*w, 33002, 0, VK_F10));
+  w->SetVisible(false);  // hidden windows receive their hotkeys too
+  PostMessageW(Handle(w), WM_HOTKEY, 33002, MAKELPARAM(0, VK_F10));
+  ASSERT_TRUE(PumpUntil([&] { return !hotkeys.empty(); }));
+  EXPECT_EQ(hotkeys, std::vector<int>{33002});
+  w->SetVisible(true);
+
+  HWND edit = Control(w, "编辑框1");
+  w->FindControl("编辑框1")->SetText("abc");
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  SendMessageW(edit, WM_KEYDOWN, VK_DELETE, 0);  // the edit box still gets the key
+  EXPECT_EQ(log, (std::vector<std::string>{"编辑框1 13", "编辑框1 46"}));
+  EXPECT_EQ(w->FindControl("编辑框1")->GetText(), "");
+}
+
+// A loopback HTTP server on its own thread that records request lines.
+class RecordingServer {
+ public:
+  RecordingServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener_, 8);
+    int size = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~RecordingServer() {
+    closesocket(listener_);
+    thread_.join();
+    WSACleanup();
+  }
+  int Port() const { return port_; }
+  std::vector<std::string> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  bool Saw(const std::string& requestLineStart) {
+    auto all = Requests();
+    return std::any_of(all.begin(), all.end(), [&](auto& r) { return r.rfind(requestLineStart, 0) == 0; });
+  }
+
+ private:
+  void Serve() {
+    for (;;) {
+      SOCKET client = accept(listener_, nullptr, nullptr);
+      if (client == INVALID_SOCKET) return;
+      std::string request;
+      char buffer[2048];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        int n = recv(client, buffer, sizeof(buffer), 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request.substr(0, request.find("\r\n")));
+      }
+      static const char kReply[] =
+          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
+          "<html></html>";
+      send(client, kReply, sizeof(kReply) - 1, 0);
+      closesocket(client);
+    }
+  }
+
+  SOCKET listener_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> requests_;
+};
+
+TEST_F(WinToolkitTest, BrowsersRequestTheirAddressFromTheServer) {
+  RecordingServer server;
+  std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+  WindowForm form = MainForm();
+  form.controls.back().text = origin + "/start";
+  Window* w = tk->Load(form, {});
+  EXPECT_EQ(w->FindControl("浏览框1")->Address(), origin + "/start");
+  ASSERT_TRUE(PumpUntil([&] { return server.Saw("GET /start "); })) << "no request for the start address";
+
+  // The hidden browser navigates when its address is set; setting the same
+  // address again navigates again.
+  ui::Control* hidden = w->FindControl("浏览框2");
+  hidden->SetAddress(origin + "/hidden");
+  ASSERT_TRUE(PumpUntil([&] { return server.Saw("GET /hidden "); }));
+  auto count = [&] {
+    auto all = server.Requests();
+    return std::count_if(all.begin(), all.end(), [](auto& r) { return r.rfind("GET /hidden ", 0) == 0; });
+  };
+  hidden->SetAddress(origin + "/hidden");
+  EXPECT_TRUE(PumpUntil([&] { return count() == 2; }));
+  EXPECT_EQ(WinToolkit::BrowserLocation(*w, "浏览框2"), WideText(origin + "/hidden"));
+
+  // The control follows its host's size.
+  ui::Control* player = w->FindControl("浏览框1");
+  player->SetWidth(200);
+  player->SetHeight(120);
+  HWND embedded = GetWindow(Control(w, "浏览框1"), GW_CHILD);
+  ASSERT_NE(embedded, nullptr);
+  RECT rc;
+  GetWindowRect(embedded, &rc);
+  EXPECT_EQ(rc.right - rc.left, 200);
+  EXPECT_EQ(rc.bottom - rc.top, 120);
+}
+
+// Calls the sink as the control does when a document is complete: DocumentComplete(pDisp, URL).
+void SendDocumentComplete(IDispatch* sink, IDispatch* which) {
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = SysAllocString(L"http://127.0.0.1/");
+  VariantInit(&args[1]);
+  args[1].vt = VT_DISPATCH;
+  args[1].pdispVal = which;
+  DISPPARAMS params = {args, nullptr, 2, 0};
+  sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+               nullptr);
+  SysFreeString(args[0].bstrVal);
+}
+
+// Wine has no HTML engine here, so no document ever completes: the events are
+// sent to the sink the way the control sends them.
+TEST_F(WinToolkitTest, DocumentCompleteOfTheTopDocumentRaisesDocumentReady) {
+  std::vector<std::string> ready;
+  WindowEvents ev;
+  ev.documentReady = [&](const Text& control) { ready.push_back(control); };
+  Window* w = tk->Load(MainForm(), ev);
+  IDispatch* sink = WinToolkit::BrowserEventSink(*w, "浏览框2");
+  IDispatch* self = WinToolkit::BrowserDispatch(*w, "浏览框2");
+  IDispatch* other = WinToolkit::BrowserDispatch(*w, "浏览框1");  // stands for a frame's browser
+  ASSERT_TRUE(sink && self && other);
+  SendDocumentComplete(sink, self);
+  SendDocumentComplete(sink, other);
+  SendDocumentComplete(sink, self);
+  EXPECT_EQ(ready, (std::vector<std::string>{"浏览框2", "浏览框2"}));
+  sink->Release();
+  self->Release();
+  other->Release();
+}
+
+// A JPEG of `width` x `height`, its left half red and its right half blue,
+// encoded with the system's codec.
+std::vector<std::uint8_t> TwoColourJpeg(UINT width, UINT height) {
+  std::vector<std::uint8_t> pixels(width * height * 3);
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      std::uint8_t* p = &pixels[(y * width + x) * 3];  // B, G, R
+      bool left = x < width / 2;
+      p[0] = left ? 0 : 255;
+      p[1] = 0;
+      p[2] = left ? 255 : 0;
+    }
+  }
+  std::vector<std::uint8_t> jpeg;
+  IWICImagingFactory* factory = nullptr;
+  IStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) &&
+      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) &&
+      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+      SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+      format == GUID_WICPixelFormat24bppBGR &&
+      SUCCEEDED(frame->WritePixels(height, width * 3, static_cast<UINT>(pixels.size()), pixels.data())) &&
+      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit())) {
+    HGLOBAL memory = nullptr;
+    GetHGlobalFromStream(stream, &memory);
+    STATSTG stat = {};
+    stream->Stat(&stat, STATFLAG_NONAME);
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(memory));
+    jpeg.assign(bytes, bytes + stat.cbSize.QuadPart);
+    GlobalUnlock(memory);
+  }
+  if (frame) frame->Release();
+  if (encoder) encoder->Release();
+  if (stream) stream->Release();
+  if (factory) factory->Release();
+  return jpeg;
+}
+
+bool Near(COLORREF a, COLORREF b) {
+  auto d = [](int x, int y) { return std::abs(x - y) <= 40; };
+  return d(GetRValue(a), GetRValue(b)) && d(GetGValue(a), GetGValue(b)) && d(GetBValue(a), GetBValue(b));
+}
+
+TEST_F(WinToolkitTest, PictureBoxDrawsAtNaturalSizeUnderItsTransparentLabel) {
+  std::vector<std::uint8_t> jpeg = TwoColourJpeg(60, 40);
+  ASSERT_GT(jpeg.size(), 100u);
+  ASSERT_EQ(jpeg[0], 0xFF);
+  ASSERT_EQ(jpeg[1], 0xD8);
+  WindowForm f;
+  f.name = "Pictures";
+  f.caption = "图片";
+  f.outerWidth = 300;
+  f.outerHeight = 200;
+  ControlForm label = Part("透明标签1", ControlKind::kTransparentLabel, "图片框1", 2, 2, 56, 20, "图图");
+  label.textColor = 0xFFFFFF;
+  label.font = {"宋体", 12, true, kGb2312Charset};
+  ControlForm picture = Part("图片框1", ControlKind::kPictureBox, "", 10, 10, 100, 35);
+  picture.picture = jpeg.data();
+  picture.pictureSize = jpeg.size();
+  ControlForm styled = Part("超级按钮1", ControlKind::kStyledButton, "", 150, 10, 80, 30, "迷你播放");
+  f.controls = {label, picture, styled};
+  Window* w = tk->Load(f, {});
+  UpdateWindow(Handle(w));
+  PumpPending();
+  HWND box = Control(w, "图片框1");
+  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+  HDC dc = GetDC(box);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_TRUE(Near(GetPixel(dc, 5, 30), RGB(255, 0, 0)));   // left half
+  EXPECT_TRUE(Near(GetPixel(dc, 50, 30), RGB(0, 0, 255)));  // right half
+  EXPECT_EQ(GetPixel(dc, 80, 20), face);                    // right of the picture: the box's background
+  EXPECT_TRUE(Near(GetPixel(dc, 50, 8), RGB(0, 0, 255)));   // inside the label, beside its text: the picture
+  int white = 0;
+  for (int y = 2; y < 22; ++y) {
+    for (int x = 2; x < 58; ++x) white += Near(GetPixel(dc, x, y), RGB(255, 255, 255));
+  }
+  EXPECT_GT(white, 10) << "the label's white text is not drawn over the picture";
+  ReleaseDC(box, dc);
+
+  HDC buttonDc = GetDC(Control(w, "超级按钮1"));
+  EXPECT_EQ(GetPixel(buttonDc, 4, 4), RGB(0x2B, 0x7C, 0xD3));
+  ReleaseDC(Control(w, "超级按钮1"), buttonDc);
+}
+
+
+// Presses the left button at `from`, moves to `to` and releases it there, as
+// real input of the system.
+void DragWithMouse(POINT from, POINT to) {
+  int w = GetSystemMetrics(SM_CXSCREEN) - 1, h = GetSystemMetrics(SM_CYSCREEN) - 1;
+  auto at = [&](POINT p, DWORD flags) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = p.x * 65535 / w;
+    in.mi.dy = p.y * 65535 / h;
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+  };
+  POINT middle = {(from.x + to.x) / 2, (from.y + to.y) / 2};
+  INPUT inputs[] = {at(from, 0), at(from, MOUSEEVENTF_LEFTDOWN), at(middle, 0), at(to, 0),
+                    at(to, MOUSEEVENTF_LEFTUP)};
+  SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
+}
+
+POINT CentreOf(HWND hwnd) {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+TEST_F(WinToolkitTest, DragAnywhereMovesTheWindowFromLabelsButNotFromTheEditBox) {
+  Window* w = tk->Load(MainForm(), {});
+  HWND main = Handle(w);
+  SetForegroundWindow(main);
+  PumpPending();
+  RECT start;
+  GetWindowRect(main, &start);
+
+  POINT from = CentreOf(Control(w, "标签1"));
+  DragWithMouse(from, {from.x + 40, from.y + 30});
+  RECT moved;
+  EXPECT_TRUE(PumpUntil([&] {
+    GetWindowRect(main, &moved);
+    return moved.left == start.left + 40 && moved.top == start.top + 30;
+  })) << "window at " << moved.left << "," << moved.top << " from " << start.left << "," << start.top;
+
+  // The edit box takes its presses itself: the window stays.
+  from = CentreOf(Control(w, "编辑框1"));
+  DragWithMouse(from, {from.x + 40, from.y + 30});
+  EXPECT_TRUE(PumpUntil([&] { return GetFocus() == Control(w, "编辑框1"); }));
+  RECT after;
+  GetWindowRect(main, &after);
+  EXPECT_TRUE(EqualRect(&moved, &after));
+}
+
+
+TEST_F(WinToolkitTest, MessageBoxIsTaskModalAndItsLoopStillDeliversHotkeys) {
+  Window* w = tk->Load(MainForm(), {});
+  HWND main = Handle(w);
+  std::wstring seen;
+  tk->InterceptHotkeys(*w, [&](int id) {
+    HWND box = FindWindowW(L"#32770", L"Qesto提示：");
+    wchar_t text[128] = L"";
+    GetDlgItemTextW(box, 0xFFFF, text, 128);  // the box's message text
+    seen = std::to_wstring(id) + L" " + text + L" main enabled=" + std::to_wstring(IsWindowEnabled(main)) +
+           L" yes/no=" + std::to_wstring(GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO));
+    PostMessageW(box ? box : GetActiveWindow(), WM_COMMAND, IDNO, 0);
+  });
+  PostMessageW(main, WM_HOTKEY, 33001, MAKELPARAM(0, VK_F11));
+  EXPECT_EQ(tk->ShowMessageBox("软件已更新，是否更新最新版本？", "Qesto提示：", MB_YESNO | MB_ICONQUESTION), kIdNo);
+  EXPECT_EQ(seen, L"33001 软件已更新，是否更新最新版本？ main enabled=0 yes/no=1");
+  EXPECT_TRUE(IsWindowEnabled(main));
+}
+
+
+// A URL scheme of this test whose handler (cmd.exe) writes the address it was
+// given to a file; registered in the classes root while the test runs.
+class RecordingScheme {
+ public:
+  RecordingScheme() {
+    wchar_t dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    out_ = std::wstring(dir) + L"plimsar_shell_open_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+    DeleteFileW(out_.c_str());
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(system) + L"\\cmd.exe\" /c echo \"%1\">\"" + out_ + L"\"";
+    HKEY key;
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExW(key, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
+    RegCloseKey(key);
+    RegCreateKeyExW(HKEY_CLASSES_ROOT, (std::wstring(kKey) + L"\\shell\\open\\command").c_str(), 0, nullptr, 0,
+                    KEY_WRITE, nullptr, &key, nullptr);
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                   static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  ~RecordingScheme() {
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kKey);
+    DeleteFileW(out_.c_str());
+  }
+  // What the handler wrote; empty until it has run.
+  std::string Recorded() const {
+    HANDLE file = CreateFileW(out_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    char buffer[512];
+    DWORD n = 0;
+    ReadFile(file, buffer, sizeof(buffer), &n, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, n);
+  }
+
+ private:
+  static constexpr const wchar_t* kKey = L"plimsartest";
+  std::wstring out_;
+};
+
+TEST_F(WinToolkitTest, OpenWithShellHandsTheAddressToTheSchemeHandler) {
+  RecordingScheme scheme;
+  tk->OpenWithShell("plimsartest://message/?uin=1&Menu=yes");
+  ASSERT_TRUE(PumpUntil([&] { return scheme.Recorded().find("\r\n") != std::string::npos; }));
+  EXPECT_EQ(scheme.Recorded(), "\"plimsartest://message/?uin=1&Menu=yes\"\r\n");
+}
+
+}  // namespace
+}  // namespace ui

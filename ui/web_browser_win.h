@@ -1,0 +1,51 @@
+// The system's WebBrowser control hosted in a child window through the OLE
+// container interfaces (client site, in-place site and frame), with its
+// DWebBrowserEvents2 events received through a connection point.
+#ifndef PLIMSAR_UI_WEB_BROWSER_WIN_H_
+#define PLIMSAR_UI_WEB_BROWSER_WIN_H_
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <functional>
+#include <string>
+
+namespace ui {
+
+class BrowserSite;
+
+// One WebBrowser control filling the client area of `host`. Needs OLE
+// initialised on the calling thread; without it (or when the control cannot be
+// created) the browser stays empty and every call does nothing.
+class EmbeddedBrowser {
+ public:
+  // `frame` is the top-level window the control takes as its frame;
+  // `onDocumentReady` runs on each DocumentComplete of the top document.
+  EmbeddedBrowser(HWND host, HWND frame, std::function<void()> onDocumentReady);
+  ~EmbeddedBrowser();
+  EmbeddedBrowser(const EmbeddedBrowser&) = delete;
+  EmbeddedBrowser& operator=(const EmbeddedBrowser&) = delete;
+
+  // Whether the control was created and activated in place.
+  bool Active() const;
+  // Navigates to `address` (also when it is the address shown already).
+  void Navigate(const std::wstring& address);
+  // Fits the control to the host's client area.
+  void FitToHost();
+  // The address the control reports as its location.
+  std::wstring LocationUrl() const;
+  // Disconnects the events and closes the control; later calls do nothing.
+  void Close();
+  // The DWebBrowserEvents2 sink the control calls, and the control's own
+  // IDispatch; each with a reference for the caller, nullptr when there is
+  // none.
+  IDispatch* EventSink() const;
+  IDispatch* ControlDispatch() const;
+
+ private:
+  BrowserSite* site_ = nullptr;
+};
+
+}  // namespace ui
+
+#endif  // PLIMSAR_UI_WEB_BROWSER_WIN_H_

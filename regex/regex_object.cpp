@@ -193,5 +193,5 @@ Text Utf16BytesToGbkText(const Bytes& buffer) {
     if (unit == 0) break;
     units.push_back(unit);
   }
-  return FromUtf16(CodePage::kGbk, units);
+  return FromUtf16CompositeCheck(units);
 }

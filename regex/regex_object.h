@@ -82,7 +82,8 @@ class RegexObject {
 Bytes GbkToUtf16Bytes(std::string_view text);
 
 // UTF-16LE code units (an odd last byte ignored) to a code page 936 text ending
-// at the first zero unit.
+// at the first zero unit, composing a character and a following combining mark
+// where code page 936 has the composed character (WC_COMPOSITECHECK).
 Text Utf16BytesToGbkText(const Bytes& buffer);
 
 #endif  // PLIMSAR_REGEX_REGEX_OBJECT_H_

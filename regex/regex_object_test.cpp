@@ -399,6 +399,8 @@ TEST(RegexObjectTest, Utf16Conversions) {
   EXPECT_EQ(Utf16BytesToGbkText(Bytes{0x61, 0x00, 0x62}), "a");
   EXPECT_EQ(Utf16BytesToGbkText(Bytes{}), "");
   EXPECT_EQ(Utf16BytesToGbkText(GbkToUtf16Bytes("乙b丙")), "乙b丙");
+  // The composite check: e followed by a combining acute accent is written as é.
+  EXPECT_EQ(Utf16BytesToGbkText(Bytes{0x65, 0x00, 0x01, 0x03}), "\xA8\xA6");
 }
 
 }  // namespace

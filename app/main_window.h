@@ -1,0 +1,62 @@
+// MainWindow's handlers and the operations they use.
+#ifndef PLIMSAR_APP_MAIN_WINDOW_H_
+#define PLIMSAR_APP_MAIN_WINDOW_H_
+
+#include <functional>
+#include <string_view>
+
+#include "ui/toolkit.h"
+
+// The first hotkey id handed out; later registrations count up from it.
+inline constexpr int kFirstHotkeyId = 33001;
+// Virtual-key codes of the two hotkeys and of Enter.
+inline constexpr unsigned kKeyF11 = 122;
+inline constexpr unsigned kKeyF10 = 121;
+inline constexpr int kKeyEnter = 13;
+
+// The offline message box.
+inline constexpr std::string_view kOfflineText = "未检测到网络…";
+inline constexpr std::string_view kOfflineTitle = "无网络：";
+inline constexpr int kOfflineStyle = 16;
+
+// Layout coordinates are kept within these bounds.
+inline constexpr int kMinCoordinate = -32627;
+inline constexpr int kMaxCoordinate = 32627;
+
+// Created: ends the program when offline; otherwise starts the first-run visit
+// (while FirstRunFlag is missing) and registers F11 and F10.
+void OnMainWindowCreated();
+
+// Whether the machine reaches ConnectivityProbeUrl(): the system says it is
+// connected and the probe address opens. Blocks until the system answers.
+bool IsOnline();
+
+// Registers a system-wide hotkey for `owner` whose presses reach control
+// `notifyControl` of `notifyWindow` as its feedback (id, 0). Ids count from
+// 33001 per process, failed registrations included; 0 on failure. The
+// notification target is one setting for the whole process, replaced by each
+// registration.
+int RegisterGlobalHotkey(ui::Window& owner, ui::Window& notifyWindow, std::string_view notifyControl,
+                         unsigned modifiers, unsigned virtualKey);
+
+// Clears the hotkey registrations' count and target (a new run in tests).
+void ResetHotkeyRegistrations();
+
+// Feedback of 标签1: F11 toggles the search bar, F10 the border.
+void OnHotkeyFeedback(int id, int unused);
+
+// Lays the player and the search bar out for MainWindow's client size.
+void OnMainWindowSizeChanged();
+
+// A coordinate computed in floating point, truncated toward zero and kept
+// within kMinCoordinate..kMaxCoordinate (widths also at least 0).
+int LayoutLeft(double value);
+int LayoutWidth(double value);
+
+// Key down in 编辑框1: Enter (with or without modifiers) runs `miniPlay`.
+void OnAddressKeyDown(int keyCode, int unused, const std::function<void()>& miniPlay);
+
+// Will be destroyed: writes "开" to TutorialFlag.
+void OnMainWindowDestroying();
+
+#endif  // PLIMSAR_APP_MAIN_WINDOW_H_

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""End to end: mini play and the notices of the real program (plimsar_test.exe)
+under Wine on an X display.
+
+Builds on shell_e2e.py (fixture server, Wine session, window dumps and
+screenshots). The fixture server also serves every page of tests/pages and the
+player addresses built from them; the scenarios paste an address into the
+address box (WM_SETTEXT through play_probe.exe), click into the box and press
+Enter with xdotool, and watch the fixture server for what the player asks for.
+"""
+
+import argparse
+import os
+import sys
+
+import shell_e2e as e2e
+from shell_e2e import Failure, check, child, ended
+
+YOUKU_PLAYER = "/player.php/sid/XNjQ1MjM0NTY4/v.swf"
+TUDOU_PLAYER = "/v/Xk3vB9_qLmA/v.swf"
+LETV_PLAYER = "/player/swfPlayer.swf?id=1794216&amp;vid=1794216&amp"
+USAGE_CAPTION = "Plimsar 使用人数：12,345"
+WARNING_TEXT = "请输入正确的优酷、土豆、乐视视频网址！"
+QUESTION_TEXT = "软件已更新，是否更新最新版本？"
+BOX_TITLE = "Qesto提示："
+IDNO = 7
+
+
+def hexed(text):
+    return text.encode("utf-8").hex()
+
+
+class PlaySession(e2e.Session):
+    def prepare(self):
+        super().prepare()
+        self.wine("reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\play_probe.exe\\Explorer",
+                  "/v", "Desktop", "/d", e2e.DESKTOP, "/f")
+
+    def play_probe(self, *command):
+        """Runs play_probe.exe; its output, or None when it found nothing."""
+        out = os.path.join(self.artifacts, "play_probe.txt")
+        if os.path.exists(out):
+            os.remove(out)
+        result = self.wine(self.args.play_probe, self.windows_path(out), *command, check_rc=False)
+        if result.returncode != 0 or not os.path.exists(out):
+            return None
+        with open(out, encoding="utf-8") as f:
+            return f.read().strip()
+
+    def topmost(self):
+        return self.play_probe("topmost") == "topmost=1"
+
+    def click(self, title, which):
+        """A left click on the centre of a child of a visible top-level window."""
+        point = self.wait_for("%s in %s" % (which, title),
+                              lambda: self.play_probe("point", hexed(title), which))
+        x, y = point.split()
+        desktop = self.wait_for("the Wine desktop window", self.desktop)
+        e2e.subprocess.run(["xdotool", "mousemove", "--window", desktop, x, y, "click", "1"], check=True)
+
+    def play(self, address):
+        """Pastes `address` into the address box and presses Enter in it."""
+        check(self.play_probe("settext", hexed(address)) == "ok", "no address box to paste into")
+        self.click("Plimsar", "Edit")
+        self.typed_keys("Return")
+
+    def visible(self, title):
+        w = self.window(title)
+        return w if w and w["visible"] == "1" else None
+
+
+def serve_pages(fixture, pages):
+    html = "text/html; charset=utf-8"
+    for name in sorted(os.listdir(pages)):
+        if name.endswith(".html"):
+            with open(os.path.join(pages, name), "rb") as f:
+                fixture.pages["/" + name] = (f.read().replace(b"@HOST@", fixture.host.encode()), html)
+    swf = (b"FWS\x0a" + b"\0" * 60, "application/x-shockwave-flash")
+    for path in (YOUKU_PLAYER, TUDOU_PLAYER, LETV_PLAYER.split("?")[0]):
+        fixture.pages[path] = swf
+
+
+def asked_exactly(fixture, target):
+    with fixture.lock:
+        return sum(1 for r in fixture.requests if r == target)
+
+
+def mini_play(session, fixture):
+    """Each site's page plays its player; an unknown page opens the tutorial once,
+    then the warning box; the caption shows the count; the window stays on top."""
+    session.prepare()
+    fixture.pages[e2e.NOTICE_PATH] = fixture.pages["/notice_current.html"]
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
+    check(session.topmost(), "MainWindow is not always-on-top after start")
+    check(fixture.asked_for(e2e.NOTICE_PATH) == 1, "the notice was not read once")
+    check(session.window(BOX_TITLE) is None, "a question came for the current version")
+    session.shot("play-start")
+
+    for page, player in (("youku.html", YOUKU_PLAYER), ("tudou.html", TUDOU_PLAYER),
+                         ("letv.html", LETV_PLAYER)):
+        session.play("http://%s/%s" % (fixture.host, page))
+        session.wait_for("the player to request %s" % player, lambda: asked_exactly(fixture, player))
+        check(fixture.asked_for("/" + page) == 1, "%s was not fetched once" % page)
+    session.shot("play-letv")
+
+    video_before = fixture.asked_for(e2e.VIDEO_PATH)
+    session.play("http://%s/other_site.html" % fixture.host)
+    session.wait_for("the tutorial", lambda: session.visible("图文教程"))
+    check(session.window("Plimsar")["visible"] == "0", "MainWindow stayed visible under the tutorial")
+    session.shot("play-tutorial")
+    session.click("图文教程", hexed("观看视频教程"))
+    main = session.wait_for("MainWindow to come back", lambda: session.visible("Plimsar"))
+    check(child(main, cls="Edit")["shown"] == "0", "the search bar is still shown after the video tutorial")
+    session.wait_for("the player to request the tutorial video again",
+                     lambda: fixture.asked_for(e2e.VIDEO_PATH) > video_before)
+    check(session.window("图文教程") is None, "the tutorial is still there")
+    check(session.settings().get("图文教程") == "关", "TutorialFlag is not 关: %r" % session.settings())
+    session.shot("play-after-tutorial")
+
+    session.key("F11")
+    session.wait_for("F11 to show the search bar",
+                     lambda: child(session.window("Plimsar"), cls="Edit")["shown"] == "1")
+    session.play("http://%s/other_site.html" % fixture.host)
+    box = session.wait_for("the warning box", lambda: session.visible(BOX_TITLE))
+    check(child(box, text=WARNING_TEXT) is not None, "the warning box lacks its text: %r" % box)
+    check(not session.topmost(), "MainWindow is on top while the warning box is open")
+    check(session.window("图文教程") is None, "the tutorial came a second time")
+    session.shot("play-warning")
+    session.typed_keys("Return")
+    session.wait_for("the warning box to close", lambda: session.window(BOX_TITLE) is None)
+    session.wait_for("always-on-top to come back", session.topmost)
+
+    session.click("Plimsar", "Edit")
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+
+
+def update_declined(session, fixture):
+    """A notice naming another version asks; No leaves the program running."""
+    session.prepare()
+    fixture.pages[e2e.NOTICE_PATH] = fixture.pages["/notice.html"]
+    notices_before = fixture.asked_for(e2e.NOTICE_PATH)
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    box = session.wait_for("the update question", lambda: session.visible(BOX_TITLE))
+    check(child(box, text=QUESTION_TEXT) is not None, "the question lacks its text: %r" % box)
+    session.shot("update-question")
+    session.click(BOX_TITLE, "#%d" % IDNO)
+    session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
+    session.wait_for("always-on-top", session.topmost)
+    check(program.poll() is None, "the program ended after No")
+    check(session.visible(USAGE_CAPTION) is not None, "MainWindow went away after No")
+    check(fixture.asked_for(e2e.NOTICE_PATH) == notices_before + 1, "the notice was read again after No")
+    check(fixture.asked_for("/download/Plimsar-4120.zip") == 0, "the download was opened after No")
+    session.shot("update-declined")
+    session.click("Plimsar", "Edit")
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--play-probe", required=True)
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--pages", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    e2e.args = args
+    if not os.environ.get("DISPLAY"):
+        print("play_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
+        return 1
+    session = PlaySession(args)
+    fixture = e2e.Fixture(args.pages)
+    serve_pages(fixture, args.pages)
+    scenarios = (mini_play, update_declined)
+    failures = 0
+    try:
+        for scenario in scenarios:
+            try:
+                scenario(session, fixture)
+                print("PASS %s" % scenario.__name__)
+            except Failure as failure:
+                failures += 1
+                print("FAIL %s: %s" % (scenario.__name__, failure))
+                try:
+                    session.shot("failed-" + scenario.__name__)
+                except Exception:
+                    pass
+                session.end_leftovers()
+    finally:
+        session.end_leftovers()
+        fixture.stop()
+    print("screenshots: " + " ".join(session.shots))
+    print("%d passed, %d failed" % (len(scenarios) - failures, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

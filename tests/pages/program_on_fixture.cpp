@@ -1,0 +1,61 @@
+#include "tests/pages/program_on_fixture.h"
+
+#include <cstdlib>
+
+#include "app/app.h"
+#include "app/config.h"
+#include "tests/pages/test_pages.h"
+#include "web/url.h"
+
+namespace playtest {
+
+ProgramOnFixture::ProgramOnFixture() {
+  started_ = server_.Start();
+  host_ = "127.0.0.1:" + std::to_string(server_.port());
+  for (std::string_view name : TestPageNames()) {
+    Serve("/" + std::string(name), TestPage(name, host_));
+  }
+  server_.On("/probe", fixture::Reply::Make(200, {"Content-Type: text/plain"}, "ok"));
+  SetProgramConfig(FixtureProgramConfig(host_, server_.Url("/probe")));
+  Serve(SharePath(), TestPage("share.html", host_));
+  Serve(NoticePath(), TestPage("notice_current.html", host_));
+  folder_ = fixture::MakeTempFolder();
+  setenv("PLIMSAR_SETTINGS_FILE", (folder_ + "/settings").c_str(), 1);
+  UseToolkit(toolkit_);
+  CounterRegex = &counterRegex_;
+}
+
+ProgramOnFixture::~ProgramOnFixture() {
+  CounterRegex = nullptr;
+  MainWindow = nullptr;
+  SetProgramConfig(DefaultProgramConfig());
+  unsetenv("PLIMSAR_SETTINGS_FILE");
+  server_.Stop();
+}
+
+std::string ProgramOnFixture::PageUrl(std::string_view name) const {
+  return "http://" + host_ + "/" + std::string(name);
+}
+
+std::string ProgramOnFixture::SharePath() const { return UrlPath(SharePageUrl()); }
+std::string ProgramOnFixture::NoticePath() const { return UrlPath(UpdateNoticeUrl()); }
+
+void ProgramOnFixture::Serve(const std::string& path, std::string body) {
+  server_.On(path, fixture::Reply::Make(200, {"Content-Type: text/html; charset=utf-8"}, std::move(body)));
+}
+
+int ProgramOnFixture::RequestsFor(std::string_view path) const {
+  int count = 0;
+  for (const fixture::Request& request : server_.Requests()) {
+    std::string_view target = request.target;
+    if (target.substr(0, target.find('?')) == path) ++count;
+  }
+  return count;
+}
+
+ui::FakeWindow& ProgramOnFixture::LoadMain(ProgramHooks hooks) {
+  LoadMainWindow(std::move(hooks));
+  return *toolkit_.Find("MainWindow");
+}
+
+}  // namespace playtest

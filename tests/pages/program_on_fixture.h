@@ -1,0 +1,62 @@
+// The program's handlers on a fake toolkit, with every address of the program
+// on a loopback fixture server that serves the fixture pages: the harness of the
+// mini-play and notices tests.
+#ifndef PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_
+#define PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_
+
+#include <string>
+#include <string_view>
+
+#include "app/startup.h"
+#include "regex/regex_object.h"
+#include "tests/http/fixture_server.h"
+#include "ui/fake_toolkit.h"
+
+namespace playtest {
+
+// Starts the server (each page at "/<file name>", a connectivity probe, the
+// share page as share.html and the notice as notice_current.html), points the
+// program's configuration at it, gives the program a fresh settings file, the
+// fake toolkit and a CounterRegex. The destructor puts the program's globals
+// back.
+class ProgramOnFixture {
+ public:
+  ProgramOnFixture();
+  ~ProgramOnFixture();
+  ProgramOnFixture(const ProgramOnFixture&) = delete;
+  ProgramOnFixture& operator=(const ProgramOnFixture&) = delete;
+
+  // Whether the server is listening.
+  bool Started() const { return started_; }
+
+  fixture::Server& server() { return server_; }
+  ui::FakeToolkit& toolkit() { return toolkit_; }
+  // "127.0.0.1:<port>".
+  const std::string& host() const { return host_; }
+  // "http://127.0.0.1:<port>/<name>".
+  std::string PageUrl(std::string_view name) const;
+  // The paths of SharePageUrl() and UpdateNoticeUrl() on the server.
+  std::string SharePath() const;
+  std::string NoticePath() const;
+
+  // Serves `body` (as UTF-8 HTML, status 200) at `path`.
+  void Serve(const std::string& path, std::string body);
+  // The number of requests received whose target, before any "?", is `path`.
+  int RequestsFor(std::string_view path) const;
+
+  // Loads MainWindow with `hooks` (the created, size-changed and first
+  // activation handling run inside) and returns it.
+  ui::FakeWindow& LoadMain(ProgramHooks hooks);
+
+ private:
+  fixture::Server server_;
+  ui::FakeToolkit toolkit_;
+  RegexObject counterRegex_;
+  std::string host_;
+  std::string folder_;
+  bool started_ = false;
+};
+
+}  // namespace playtest
+
+#endif  // PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_

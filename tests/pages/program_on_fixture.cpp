@@ -1,6 +1,7 @@
 #include "tests/pages/program_on_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/app.h"
 #include "app/config.h"
@@ -31,6 +32,8 @@ ProgramOnFixture::~ProgramOnFixture() {
   SetProgramConfig(DefaultProgramConfig());
   unsetenv("PLIMSAR_SETTINGS_FILE");
   server_.Stop();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder_, ignored);
 }
 
 std::string ProgramOnFixture::PageUrl(std::string_view name) const {

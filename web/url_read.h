@@ -1,0 +1,16 @@
+// Whole-address reads, with one Internet session kept for the whole run.
+#ifndef PLIMSAR_WEB_URL_READ_H_
+#define PLIMSAR_WEB_URL_READ_H_
+
+#include <string_view>
+
+#include "text/text.h"
+
+// GETs `address` (cut before its first "#"; user name and password taken from
+// it) over HTTP/1.0 with "Accept: */*" and returns every body byte read. Empty
+// bytes when the address is empty or cannot be split, when the request cannot be
+// opened or sent, and when the body grows past the request size limit
+// (kMaxResponseBody). The HTTP status is not looked at.
+Bytes ReadUrlBytes(std::string_view address);
+
+#endif  // PLIMSAR_WEB_URL_READ_H_

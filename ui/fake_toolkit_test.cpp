@@ -8,18 +8,6 @@
 namespace ui {
 namespace {
 
-ControlForm Part(const char* name, ControlKind kind, const char* parent, int width, int height,
-                 const char* text = "") {
-  ControlForm c;
-  c.name = name;
-  c.kind = kind;
-  c.parent = parent;
-  c.width = width;
-  c.height = height;
-  c.text = text;
-  return c;
-}
-
 WindowForm SmallForm(const char* name, Border border = Border::kNormalResizable) {
   WindowForm f;
   f.name = name;
@@ -29,11 +17,11 @@ WindowForm SmallForm(const char* name, Border border = Border::kNormalResizable)
   f.border = border;
   f.dragAnywhere = true;
   f.controls = {
-      Part("分组框1", ControlKind::kGroupBox, "", 300, 50),
-      Part("按钮1", ControlKind::kPushButton, "分组框1", 80, 30, "确定"),
-      Part("标签1", ControlKind::kLabel, "分组框1", 60, 15),
-      Part("编辑框1", ControlKind::kEdit, "", 100, 25),
-      Part("浏览框1", ControlKind::kWebBrowser, "", 100, 100, "http://127.0.0.1/start"),
+      MakeControl("分组框1", ControlKind::kGroupBox, "", 0, 0, 300, 50),
+      MakeControl("按钮1", ControlKind::kPushButton, "分组框1", 0, 0, 80, 30, "确定"),
+      MakeControl("标签1", ControlKind::kLabel, "分组框1", 0, 0, 60, 15),
+      MakeControl("编辑框1", ControlKind::kEdit, "", 0, 0, 100, 25),
+      MakeControl("浏览框1", ControlKind::kWebBrowser, "", 0, 0, 100, 100, "http://127.0.0.1/start"),
   };
   return f;
 }

@@ -79,6 +79,22 @@ struct ControlForm {
   std::size_t pictureSize = 0;
 };
 
+// A control of `kind` named `name` under `parent` (empty for the window) at the
+// given place and size, with `text`; everything else at its default.
+inline ControlForm MakeControl(std::string_view name, ControlKind kind, std::string_view parent, int left,
+                               int top, int width, int height, std::string_view text = {}) {
+  ControlForm c;
+  c.name = Text(name);
+  c.kind = kind;
+  c.parent = Text(parent);
+  c.left = left;
+  c.top = top;
+  c.width = width;
+  c.height = height;
+  c.text = Text(text);
+  return c;
+}
+
 // A window form. `controls` lists each parent's children in stacking order: the
 // first child of a parent lies in front of the ones after it.
 struct WindowForm {

@@ -49,20 +49,6 @@ void PumpPending() {
   }
 }
 
-ControlForm Part(const char* name, ControlKind kind, const char* parent, int left, int top, int width, int height,
-                 const char* text = "") {
-  ControlForm c;
-  c.name = name;
-  c.kind = kind;
-  c.parent = parent;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.text = text;
-  return c;
-}
-
 WindowForm MainForm() {
   WindowForm f;
   f.name = "Main";
@@ -70,27 +56,27 @@ WindowForm MainForm() {
   f.outerWidth = 400;
   f.outerHeight = 300;
   f.dragAnywhere = true;
-  ControlForm hidden = Part("浏览框2", ControlKind::kWebBrowser, "", 16, 64, 100, 100);
+  ControlForm hidden = MakeControl("浏览框2", ControlKind::kWebBrowser, "", 16, 64, 100, 100);
   hidden.visible = false;
-  ControlForm caption = Part("标签1", ControlKind::kLabel, "分组框1", 5, 20, 60, 15, "视频地址：");
+  ControlForm caption = MakeControl("标签1", ControlKind::kLabel, "分组框1", 5, 20, 60, 15, "视频地址：");
   caption.textColor = 0x000000;
   caption.backColor = 0xFFFFFF;
-  ControlForm strip = Part("标签2", ControlKind::kLabel, "分组框1", 0, 7, 378, 40);
+  ControlForm strip = MakeControl("标签2", ControlKind::kLabel, "分组框1", 0, 7, 378, 40);
   strip.backColor = 0xFFFFFF;
-  ControlForm big = Part("标签3", ControlKind::kLabel, "", 4, 60, 300, 24, "请输入正确的网址！");
+  ControlForm big = MakeControl("标签3", ControlKind::kLabel, "", 4, 60, 300, 24, "请输入正确的网址！");
   big.textColor = 0x0000FF;
   big.backColor = kButtonFaceColor;
   big.font = {"宋体", 19, true, kGb2312Charset};
   f.controls = {
       hidden,
-      Part("分组框1", ControlKind::kGroupBox, "", 0, -5, 380, 50),
-      Part("编辑框1", ControlKind::kEdit, "分组框1", 70, 15, 200, 25),
+      MakeControl("分组框1", ControlKind::kGroupBox, "", 0, -5, 380, 50),
+      MakeControl("编辑框1", ControlKind::kEdit, "分组框1", 70, 15, 200, 25),
       caption,
-      Part("超级按钮1", ControlKind::kStyledButton, "分组框1", 290, 12, 80, 30, "迷你播放"),
+      MakeControl("超级按钮1", ControlKind::kStyledButton, "分组框1", 290, 12, 80, 30, "迷你播放"),
       strip,
       big,
-      Part("按钮1", ControlKind::kPushButton, "", 10, 100, 110, 30, "我 知 道 了"),
-      Part("浏览框1", ControlKind::kWebBrowser, "", 0, 0, 380, 260),
+      MakeControl("按钮1", ControlKind::kPushButton, "", 10, 100, 110, 30, "我 知 道 了"),
+      MakeControl("浏览框1", ControlKind::kWebBrowser, "", 0, 0, 380, 260),
   };
   return f;
 }
@@ -544,13 +530,13 @@ TEST_F(WinToolkitTest, PictureBoxDrawsAtNaturalSizeUnderItsTransparentLabel) {
   f.caption = "图片";
   f.outerWidth = 300;
   f.outerHeight = 200;
-  ControlForm label = Part("透明标签1", ControlKind::kTransparentLabel, "图片框1", 2, 2, 56, 20, "图图");
+  ControlForm label = MakeControl("透明标签1", ControlKind::kTransparentLabel, "图片框1", 2, 2, 56, 20, "图图");
   label.textColor = 0xFFFFFF;
   label.font = {"宋体", 12, true, kGb2312Charset};
-  ControlForm picture = Part("图片框1", ControlKind::kPictureBox, "", 10, 10, 100, 35);
+  ControlForm picture = MakeControl("图片框1", ControlKind::kPictureBox, "", 10, 10, 100, 35);
   picture.picture = jpeg.data();
   picture.pictureSize = jpeg.size();
-  ControlForm styled = Part("超级按钮1", ControlKind::kStyledButton, "", 150, 10, 80, 30, "迷你播放");
+  ControlForm styled = MakeControl("超级按钮1", ControlKind::kStyledButton, "", 150, 10, 80, 30, "迷你播放");
   f.controls = {label, picture, styled};
   Window* w = tk->Load(f, {});
   UpdateWindow(Handle(w));

@@ -2,20 +2,6 @@
 
 namespace {
 
-ui::ControlForm Control(const char* name, ui::ControlKind kind, const char* parent, int left, int top,
-                        int width, int height, const char* text = "") {
-  ui::ControlForm c;
-  c.name = name;
-  c.kind = kind;
-  c.parent = parent;
-  c.left = left;
-  c.top = top;
-  c.width = width;
-  c.height = height;
-  c.text = text;
-  return c;
-}
-
 ui::FontForm SongBold(int height) {
   ui::FontForm font;
   font.face = "宋体";
@@ -41,11 +27,11 @@ ui::WindowForm TutorialWindowForm() {
   form.topmost = false;
   form.visible = true;
 
-  form.controls.push_back(Control("按钮3", ControlKind::kPushButton, "", 300, 300, 110, 30, "联 系 作 者"));
-  form.controls.push_back(Control("按钮2", ControlKind::kPushButton, "", 25, 300, 110, 30, "我 知 道 了"));
-  form.controls.push_back(Control("按钮1", ControlKind::kPushButton, "", 160, 300, 110, 30, "观看视频教程"));
+  form.controls.push_back(ui::MakeControl("按钮3", ControlKind::kPushButton, "", 300, 300, 110, 30, "联 系 作 者"));
+  form.controls.push_back(ui::MakeControl("按钮2", ControlKind::kPushButton, "", 25, 300, 110, 30, "我 知 道 了"));
+  form.controls.push_back(ui::MakeControl("按钮1", ControlKind::kPushButton, "", 160, 300, 110, 30, "观看视频教程"));
 
-  ui::ControlForm stepTwo = Control("图片框2", ControlKind::kPictureBox, "", 0, 150, 430, 145);
+  ui::ControlForm stepTwo = ui::MakeControl("图片框2", ControlKind::kPictureBox, "", 0, 150, 430, 145);
   stepTwo.backColor = ui::kButtonFaceColor;
   stepTwo.picture = kStepTwoPicture;
   stepTwo.pictureSize = kStepTwoPictureSize;
@@ -53,24 +39,24 @@ ui::WindowForm TutorialWindowForm() {
   // The hints lie on the step-two picture: the F10 one over its title bar, the
   // F11 one over its address-box row.
   ui::ControlForm f10 =
-      Control("透明标签2", ControlKind::kTransparentLabel, "图片框2", 260, -5, 160, 30, "按下F10显示、隐藏标题栏。");
+      ui::MakeControl("透明标签2", ControlKind::kTransparentLabel, "图片框2", 260, -5, 160, 30, "按下F10显示、隐藏标题栏。");
   f10.textColor = 0xFFFFFF;
   f10.font = SongBold(12);
   form.controls.push_back(f10);
   ui::ControlForm f11 =
-      Control("透明标签1", ControlKind::kTransparentLabel, "图片框2", 200, 28, 175, 30, "按下F11显示、隐藏视频搜索。");
+      ui::MakeControl("透明标签1", ControlKind::kTransparentLabel, "图片框2", 200, 28, 175, 30, "按下F11显示、隐藏视频搜索。");
   f11.textColor = 0x000000;
   f11.font = SongBold(12);
   form.controls.push_back(f11);
 
-  ui::ControlForm stepOne = Control("图片框1", ControlKind::kPictureBox, "", 2, 30, 424, 120);
+  ui::ControlForm stepOne = ui::MakeControl("图片框1", ControlKind::kPictureBox, "", 2, 30, 424, 120);
   stepOne.backColor = ui::kButtonFaceColor;
   stepOne.picture = kStepOnePicture;
   stepOne.pictureSize = kStepOnePictureSize;
   form.controls.push_back(stepOne);
 
   ui::ControlForm prompt =
-      Control("标签1", ControlKind::kLabel, "", 4, 5, 420, 20, "请输入正确的优酷、土豆、乐视视频网址！");
+      ui::MakeControl("标签1", ControlKind::kLabel, "", 4, 5, 420, 20, "请输入正确的优酷、土豆、乐视视频网址！");
   prompt.textColor = 0x0000FF;
   prompt.backColor = ui::kButtonFaceColor;
   prompt.font = SongBold(19);

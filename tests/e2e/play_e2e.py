@@ -174,27 +174,7 @@ def main():
     session = PlaySession(args)
     fixture = e2e.Fixture(args.pages)
     serve_pages(fixture, args.pages)
-    scenarios = (mini_play, update_declined)
-    failures = 0
-    try:
-        for scenario in scenarios:
-            try:
-                scenario(session, fixture)
-                print("PASS %s" % scenario.__name__)
-            except Failure as failure:
-                failures += 1
-                print("FAIL %s: %s" % (scenario.__name__, failure))
-                try:
-                    session.shot("failed-" + scenario.__name__)
-                except Exception:
-                    pass
-                session.end_leftovers()
-    finally:
-        session.end_leftovers()
-        fixture.stop()
-    print("screenshots: " + " ".join(session.shots))
-    print("%d passed, %d failed" % (len(scenarios) - failures, failures))
-    return 1 if failures else 0
+    return e2e.run_scenarios(session, fixture, (mini_play, update_declined))
 
 
 if __name__ == "__main__":

@@ -363,6 +363,31 @@ def tutorial(session, fixture):
     check(session.settings().get("图文教程") == "开", "TutorialFlag is not 开 after closing")
 
 
+def run_scenarios(session, fixture, scenarios):
+    """Runs each scenario, keeping a screenshot of any that fails and ending
+    what it left running; prints the tally and returns the exit code."""
+    failures = 0
+    try:
+        for scenario in scenarios:
+            try:
+                scenario(session, fixture)
+                print("PASS %s" % scenario.__name__)
+            except Failure as failure:
+                failures += 1
+                print("FAIL %s: %s" % (scenario.__name__, failure))
+                try:
+                    session.shot("failed-" + scenario.__name__)
+                except Exception:
+                    pass
+                session.end_leftovers()
+    finally:
+        session.end_leftovers()
+        fixture.stop()
+    print("screenshots: " + " ".join(session.shots))
+    print("%d passed, %d failed" % (len(scenarios) - failures, failures))
+    return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -379,28 +404,8 @@ def main():
         return 1
     session = Session(args)
     fixture = Fixture(args.pages)
-    failures = 0
-    try:
-        session.prepare()
-        scenarios = (offline_start, normal_start, tutorial)
-        for scenario in scenarios:
-            try:
-                scenario(session, fixture)
-                print("PASS %s" % scenario.__name__)
-            except Failure as failure:
-                failures += 1
-                print("FAIL %s: %s" % (scenario.__name__, failure))
-                try:
-                    session.shot("failed-" + scenario.__name__)
-                except Exception:
-                    pass
-    finally:
-        session.end_leftovers()
-        fixture.stop()
-    print("screenshots: " + " ".join(session.shots))
-    print("%d passed, %d failed" % (len(scenarios) - failures, failures))
-    return 1 if failures else 0
-
+    session.prepare()
+    return run_scenarios(session, fixture, (offline_start, normal_start, tutorial))
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -25,20 +25,6 @@ std::u16string BytesToUnits(std::string_view bytes) {
   return units;
 }
 
-std::string UnitsToBytes(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  return bytes;
-}
-
-std::optional<std::string> MaybeUnitsToBytes(const std::optional<std::u16string>& units) {
-  if (!units.has_value()) return std::nullopt;
-  return UnitsToBytes(*units);
-}
-
 // What the native codec gives for one recorded operation.
 std::optional<std::string> Native(DumpOperation operation, const std::string& input) {
   switch (operation) {

@@ -11,6 +11,9 @@
 #define PLIMSAR_TESTS_CONFORMANCE_CODEPAGE_DUMP_FORMAT_H_
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 enum class DumpOperation : std::uint8_t {
   kGbkToUtf16 = 1,
@@ -32,5 +35,21 @@ inline constexpr int kDumpOperationCount = 10;
 
 // Name of the dump file inside the conformance folder of the Windows build tree.
 inline constexpr const char kCodepageDumpFile[] = "codepage_dump.bin";
+
+// UTF-16 units as the little-endian bytes the records hold.
+inline std::string UnitsToBytes(std::u16string_view units) {
+  std::string bytes;
+  for (char16_t u : units) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  return bytes;
+}
+
+// The same for a strict conversion's result, which may be missing.
+inline std::optional<std::string> MaybeUnitsToBytes(const std::optional<std::u16string>& units) {
+  if (!units.has_value()) return std::nullopt;
+  return UnitsToBytes(*units);
+}
 
 #endif  // PLIMSAR_TESTS_CONFORMANCE_CODEPAGE_DUMP_FORMAT_H_

@@ -47,20 +47,6 @@ class DumpWriter {
   long count_ = 0;
 };
 
-std::string UnitsToBytes(std::u16string_view units) {
-  std::string bytes;
-  for (char16_t u : units) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
-  }
-  return bytes;
-}
-
-std::optional<std::string> MaybeUnitsToBytes(const std::optional<std::u16string>& units) {
-  if (!units.has_value()) return std::nullopt;
-  return UnitsToBytes(*units);
-}
-
 void RecordGbkBytes(DumpWriter& out, const std::string& bytes) {
   out.Record(DumpOperation::kGbkToUtf16, bytes, UnitsToBytes(ToUtf16(CodePage::kGbk, bytes)));
   out.Record(DumpOperation::kGbkToUtf16Strict, bytes, MaybeUnitsToBytes(ToUtf16Strict(CodePage::kGbk, bytes)));

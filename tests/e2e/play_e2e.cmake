@@ -1,13 +1,10 @@
 # Mini play and the notices end to end (play_e2e.py), beside the shell's
 # scenarios; included from this folder's CMakeLists.txt.
 if(PLIMSAR_WIN AND PLIMSAR_TESTS AND TARGET plimsar_test AND TARGET window_probe)
-  add_executable(play_probe play_probe_main_win.cpp)
-  target_link_options(play_probe PRIVATE -municode)
   add_test(NAME play_e2e
            COMMAND ${PLIMSAR_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/play_e2e.py
                    --program $<TARGET_FILE:plimsar_test>
                    --probe $<TARGET_FILE:window_probe>
-                   --play-probe $<TARGET_FILE:play_probe>
                    --wine-run ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh
                    --pages ${PROJECT_SOURCE_DIR}/tests/pages
                    --artifacts ${CMAKE_CURRENT_BINARY_DIR}/artifacts-play)

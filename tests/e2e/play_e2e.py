@@ -5,7 +5,7 @@ under Wine on an X display.
 Builds on shell_e2e.py (fixture server, Wine session, window dumps and
 screenshots). The fixture server also serves every page of tests/pages and the
 player addresses built from them; the scenarios paste an address into the
-address box (WM_SETTEXT through play_probe.exe), click into the box and press
+address box (WM_SETTEXT through window_probe.exe), click into the box and press
 Enter with xdotool, and watch the fixture server for what the player asks for.
 """
 
@@ -31,36 +31,31 @@ def hexed(text):
 
 
 class PlaySession(e2e.Session):
-    def prepare(self):
-        super().prepare()
-        self.wine("reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\play_probe.exe\\Explorer",
-                  "/v", "Desktop", "/d", e2e.DESKTOP, "/f")
-
-    def play_probe(self, *command):
-        """Runs play_probe.exe; its output, or None when it found nothing."""
-        out = os.path.join(self.artifacts, "play_probe.txt")
+    def probe_says(self, *command):
+        """Runs window_probe.exe; its output, or None when it found nothing."""
+        out = os.path.join(self.artifacts, "probe_says.txt")
         if os.path.exists(out):
             os.remove(out)
-        result = self.wine(self.args.play_probe, self.windows_path(out), *command, check_rc=False)
+        result = self.wine(self.args.probe, self.windows_path(out), *command, check_rc=False)
         if result.returncode != 0 or not os.path.exists(out):
             return None
         with open(out, encoding="utf-8") as f:
             return f.read().strip()
 
     def topmost(self):
-        return self.play_probe("topmost") == "topmost=1"
+        return self.probe_says("topmost") == "topmost=1"
 
     def click(self, title, which):
         """A left click on the centre of a child of a visible top-level window."""
         point = self.wait_for("%s in %s" % (which, title),
-                              lambda: self.play_probe("point", hexed(title), which))
+                              lambda: self.probe_says("point", hexed(title), which))
         x, y = point.split()
         desktop = self.wait_for("the Wine desktop window", self.desktop)
         e2e.subprocess.run(["xdotool", "mousemove", "--window", desktop, x, y, "click", "1"], check=True)
 
     def play(self, address):
         """Pastes `address` into the address box and presses Enter in it."""
-        check(self.play_probe("settext", hexed(address)) == "ok", "no address box to paste into")
+        check(self.probe_says("settext", hexed(address)) == "ok", "no address box to paste into")
         self.click("Plimsar", "Edit")
         self.typed_keys("Return")
 
@@ -162,7 +157,6 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--probe", required=True)
-    parser.add_argument("--play-probe", required=True)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--pages", required=True)
     parser.add_argument("--artifacts", required=True)

@@ -4,7 +4,7 @@ box to the player's request reaching the fixture server, for a 300 KB page whose
 first-site player value stands at its end. A measurement, not a test:
 
   DISPLAY=:N python3 tests/e2e/play_latency.py --program <build>/app/plimsar_test.exe \
-      --probe <build>/tests/e2e/window_probe.exe --play-probe <build>/tests/e2e/play_probe.exe \
+      --probe <build>/tests/e2e/window_probe.exe \
       --wine-run scripts/wine-run.sh --pages tests/pages --artifacts <folder>
 """
 
@@ -36,7 +36,7 @@ def big_page(sid):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--program", "--probe", "--play-probe", "--wine-run", "--pages", "--artifacts"):
+    for name in ("--program", "--probe", "--wine-run", "--pages", "--artifacts"):
         parser.add_argument(name, required=True)
     args = parser.parse_args()
     e2e.args = args
@@ -63,7 +63,7 @@ def main():
         session.wait_for("the usage caption", lambda: session.visible(play.USAGE_CAPTION))
         desktop = session.wait_for("the Wine desktop window", session.desktop)
         for i in range(RUNS):
-            session.play_probe("settext", play.hexed("http://%s/big%d.html" % (fixture.host, i)))
+            session.probe_says("settext", play.hexed("http://%s/big%d.html" % (fixture.host, i)))
             session.click("Plimsar", "Edit")
             subprocess.run(["xdotool", "windowfocus", "--sync", desktop], check=False)
             start = time.monotonic()

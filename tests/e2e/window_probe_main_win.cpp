@@ -1,14 +1,22 @@
-// Looks at the program's windows from outside, as another Windows program
-// would, for the end-to-end tests.
+// Looks at and prepares the program's windows from outside, as another Windows
+// program would, for the end-to-end tests.
 //   window_probe <output file> dump            every top-level window and its children
 //   window_probe <output file> resize W H      resizes the window whose caption starts
 //                                              with "Plimsar" to an outer size of W x H
-// The output is UTF-8 lines:
+//   window_probe <output file> topmost         "topmost=<0|1>" of the window titled Plimsar*
+//   window_probe <output file> settext <hex>   puts the text into its address box, as a paste would
+//   window_probe <output file> point <hex> <hex|#id|Edit>
+//                                              "x y": the screen centre of the child whose text
+//                                              (control id, or class Edit) is given, in the visible
+//                                              top-level window whose title starts with the first text
+// Texts on the command line are hex of their UTF-8 bytes, so it stays ASCII
+// whatever the locale Wine runs in. The dump output is UTF-8 lines:
 //   window hwnd=<h> title=<caption> class=<c> visible=<0|1> enabled=<0|1>
 //          rect=<l>,<t>,<w>,<h> client=<w>,<h> caption=<0|1> sizing=<0|1>
 //   child hwnd=<h> parent=<h> top=<top-level h> class=<c> text=<t> own_visible=<0|1>
 //          shown=<0|1> rect=<l>,<t>,<w>,<h> screen=<l>,<t>
 //          (rect's left/top in the parent's client area, screen's on the screen)
+// Exit code 0 when the window or child was found, 1 when not, 2 for a usage error.
 #include <windows.h>
 
 #include <cstdio>
@@ -77,12 +85,60 @@ BOOL CALLBACK DumpWindow(HWND hwnd, LPARAM param) {
   return TRUE;
 }
 
-BOOL CALLBACK FindMain(HWND hwnd, LPARAM param) {
-  if (TextOf(hwnd).rfind(L"Plimsar", 0) == 0 && GetParent(hwnd) == nullptr) {
-    *reinterpret_cast<HWND*>(param) = hwnd;
+std::wstring FromHexUtf8(const std::wstring& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::wcstol(hex.substr(i, 2).c_str(), nullptr, 16)));
+  }
+  if (bytes.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+struct Search {
+  std::wstring prefix;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTop(HWND hwnd, LPARAM param) {
+  Search* search = reinterpret_cast<Search*>(param);
+  if (GetParent(hwnd) == nullptr && IsWindowVisible(hwnd) && TextOf(hwnd).rfind(search->prefix, 0) == 0) {
+    search->found = hwnd;
     return FALSE;
   }
   return TRUE;
+}
+
+HWND TopWindow(const std::wstring& prefix) {
+  Search search{prefix};
+  EnumWindows(FindTop, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+struct ChildSearch {
+  std::wstring text;
+  std::wstring cls;
+  int id = -1;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindChild(HWND hwnd, LPARAM param) {
+  ChildSearch* search = reinterpret_cast<ChildSearch*>(param);
+  const bool match = search->id >= 0      ? GetDlgCtrlID(hwnd) == search->id
+                     : !search->cls.empty() ? ClassOf(hwnd) == search->cls
+                                            : TextOf(hwnd) == search->text;
+  if (match) {
+    search->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND Child(HWND top, ChildSearch search) {
+  EnumChildWindows(top, FindChild, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 }  // namespace
@@ -92,16 +148,51 @@ int wmain(int argc, wchar_t** argv) {
   FILE* out = _wfopen(argv[1], L"wb");
   if (out == nullptr) return 2;
   const std::wstring command = argv[2];
-  int rc = 0;
+  int rc = 1;
   if (command == L"dump") {
     EnumWindows(DumpWindow, reinterpret_cast<LPARAM>(out));
+    rc = 0;
   } else if (command == L"resize" && argc == 5) {
-    HWND main = nullptr;
-    EnumWindows(FindMain, reinterpret_cast<LPARAM>(&main));
+    HWND main = TopWindow(L"Plimsar");
     rc = main != nullptr && SetWindowPos(main, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
                                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
              ? 0
              : 1;
+  } else if (command == L"topmost" && argc == 3) {
+    if (HWND main = TopWindow(L"Plimsar")) {
+      std::fprintf(out, "topmost=%d\n", (GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+      rc = 0;
+    }
+  } else if (command == L"settext" && argc == 4) {
+    ChildSearch edit;
+    edit.cls = L"Edit";
+    if (HWND main = TopWindow(L"Plimsar")) {
+      if (HWND box = Child(main, edit)) {
+        const std::wstring text = FromHexUtf8(argv[3]);
+        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                            nullptr);
+        std::fprintf(out, "ok\n");
+        rc = 0;
+      }
+    }
+  } else if (command == L"point" && argc == 5) {
+    ChildSearch child;
+    const std::wstring which = argv[4];
+    if (!which.empty() && which[0] == L'#') {
+      child.id = _wtoi(which.c_str() + 1);
+    } else if (which == L"Edit") {
+      child.cls = which;
+    } else {
+      child.text = FromHexUtf8(which);
+    }
+    if (HWND top = TopWindow(FromHexUtf8(argv[3]))) {
+      if (HWND hwnd = Child(top, child)) {
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        std::fprintf(out, "%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        rc = 0;
+      }
+    }
   } else {
     rc = 2;
   }

@@ -7,10 +7,7 @@
 namespace {
 
 // A text argument as the text model reads it: up to its first zero byte.
-std::string_view UpToZero(std::string_view text) {
-  size_t end = text.find('\0');
-  return end == std::string_view::npos ? text : text.substr(0, end);
-}
+std::string_view UpToZero(std::string_view text) { return text.substr(0, TextLength(text)); }
 
 // Code units from the engine as a code page 936 text. They hold no zero unit:
 // pattern, subject and replacement are cut at their first zero byte, and code

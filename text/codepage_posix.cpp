@@ -78,6 +78,22 @@ inline int WidenAscii16(const unsigned char* s, char16_t* out) {
 }
 #endif
 
+// Widens the run of ASCII bytes from s[i], 16 at a time while at least 16 bytes
+// remain before `limit`; advances i and out past what it took. Without SSE2 it
+// takes nothing and the callers' byte loops do the work.
+inline void WidenAsciiRun(const unsigned char* s, std::size_t& i, std::size_t limit, char16_t*& out) {
+#if defined(__SSE2__)
+  int ascii = 16;
+  while (ascii == 16 && limit - i >= 16) {
+    ascii = WidenAscii16(s + i, out);
+    i += static_cast<std::size_t>(ascii);
+    out += ascii;
+  }
+#else
+  (void)s, (void)i, (void)limit, (void)out;
+#endif
+}
+
 // Results are built a block at a time in a small buffer and appended, so the
 // result string is written once and never cleared first.
 constexpr std::size_t kBlock = 4096;
@@ -92,15 +108,8 @@ std::size_t DecodeGbkBlock(const unsigned char* s, std::size_t n, std::size_t& i
   const GbkTables& tables = Tables();
   char16_t* const start = out;
   while (i < limit) {
-#if defined(__SSE2__)
-    int ascii = 16;
-    while (ascii == 16 && limit - i >= 16) {
-      ascii = WidenAscii16(s + i, out);
-      i += static_cast<std::size_t>(ascii);
-      out += ascii;
-    }
+    WidenAsciiRun(s, i, limit, out);
     if (i >= limit) break;
-#endif
     const unsigned char b = s[i];
     if (b < 0x80) {
       *out++ = b;
@@ -190,15 +199,8 @@ std::size_t DecodeUtf8Block(const unsigned char* s, std::size_t n, std::size_t& 
                             char16_t* out, bool* invalid) {
   char16_t* const start = out;
   while (i < limit) {
-#if defined(__SSE2__)
-    int ascii = 16;
-    while (ascii == 16 && limit - i >= 16) {
-      ascii = WidenAscii16(s + i, out);
-      i += static_cast<std::size_t>(ascii);
-      out += ascii;
-    }
+    WidenAsciiRun(s, i, limit, out);
     if (i >= limit) break;
-#endif
     if (s[i] < 0x80) {
       *out++ = s[i++];
       continue;

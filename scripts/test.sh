@@ -12,7 +12,9 @@ bash scripts/build.sh native || exit 1
 
 # A private X display for the window tests; ended by its PID when we leave.
 xvfb_pid=""
+openbox_pid=""
 cleanup() {
+  [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   WINEPREFIX="$top/build/win/wineprefix" wineserver -k 2>/dev/null || true
 }
@@ -34,6 +36,16 @@ status=0
 echo "== Windows flavour (Wine) =="
 (cd build/win && ctest --output-on-failure --timeout 900) || status=1
 echo "== Native flavour (ASan + UBSan) =="
+# The native windows are checked under a real window manager (keep-above, frames,
+# the close box); Wine's virtual desktop above needs none, so it starts here.
+if [ -n "${DISPLAY:-}" ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+  openbox >/dev/null 2>&1 &
+  openbox_pid=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build/native && ctest --output-on-failure --timeout 900 -j 2) || status=1

@@ -110,6 +110,9 @@ function(plimsar_add_library name)
   endif()
   list(FILTER sources EXCLUDE REGEX "(_test|_benchmark|_${other})\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "_main(_win|_posix)?\\.cpp$")
+  # GTK code (foo_gtk.cpp) is a library of its own, so that what does not need
+  # GTK does not link it.
+  list(FILTER sources EXCLUDE REGEX "_gtk\\.cpp$")
   if(NOT sources)
     # A folder whose code has not landed yet.
     add_library(${name} INTERFACE)

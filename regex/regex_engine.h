@@ -3,8 +3,10 @@
 // are UTF-16 code units; positions count code units.
 //
 // regex_engine_win.cpp drives the system's VBScript.RegExp component through
-// COM automation; regex_engine_posix.cpp runs PCRE2 (16-bit code units) set up
-// to the component's meaning.
+// COM automation; regex_engine_pcre2.cpp runs PCRE2 (16-bit code units) set up
+// to the component's meaning. The component is used whenever it can be created;
+// PCRE2 takes its place elsewhere and on a Windows without it (regex_engine.cpp
+// makes that choice).
 #ifndef PLIMSAR_REGEX_REGEX_ENGINE_H_
 #define PLIMSAR_REGEX_REGEX_ENGINE_H_
 
@@ -20,6 +22,15 @@ struct RegexOptions {
   bool multiline = true;   // "^" and "$" also match at line breaks ("\n" or "\r")
   bool global = true;      // every match is collected / replaced, not only the first
 };
+
+// The engines behind RegexObject.
+enum class RegexEngineKind {
+  kComponent,  // the system's VBScript.RegExp component (Windows only)
+  kPcre2,      // PCRE2 set up to the component's meaning
+};
+
+// The engine's name: "VBScript.RegExp" or "PCRE2".
+const char* RegexEngineKindName(RegexEngineKind kind);
 
 // One capture group of a match.
 struct RegexGroup {
@@ -50,6 +61,8 @@ class RegexMatchList {
 class RegexEngine {
  public:
   virtual ~RegexEngine() = default;
+  // Which engine this is.
+  virtual RegexEngineKind Kind() const = 0;
   // Writes the options; an option the engine lacks is ignored.
   virtual void SetOptions(const RegexOptions& options) = 0;
   // Sets the pattern. An invalid pattern is not reported here; it makes Execute
@@ -68,8 +81,21 @@ class RegexEngine {
                                                 std::u16string_view replacement) = 0;
 };
 
-// A new engine instance; nullptr when the engine is not available.
+// A new engine instance: the component when it can be created, PCRE2
+// otherwise; nullptr when no engine is available.
 std::unique_ptr<RegexEngine> CreateRegexEngine();
+
+// A new instance of the system's VBScript.RegExp component; nullptr when it
+// cannot be created (always off Windows).
+std::unique_ptr<RegexEngine> CreateComponentRegexEngine();
+
+// A new PCRE2 engine.
+std::unique_ptr<RegexEngine> CreatePcre2RegexEngine();
+
+// Test seam: from now on CreateRegexEngine gives only engines of `kind`
+// (nullptr where that engine is not available); nothing restores the usual
+// choice. The program never calls it.
+void ForceRegexEngineForTesting(std::optional<RegexEngineKind> kind);
 
 // What the engine needs on the calling thread for as long as an object lives:
 // on Windows one COM initialisation (CoInitialize at construction, CoUninitialize

@@ -170,6 +170,8 @@ class ComRegexEngine final : public RegexEngine {
  public:
   explicit ComRegexEngine(DispatchRef component) : component_(std::move(component)) {}
 
+  RegexEngineKind Kind() const override { return RegexEngineKind::kComponent; }
+
   void SetOptions(const RegexOptions& options) override {
     PutProperty(component_.get(), L"IgnoreCase", BoolArg(options.ignoreCase));
     PutProperty(component_.get(), L"Multiline", BoolArg(options.multiline));
@@ -227,7 +229,9 @@ class ComRegexEngine final : public RegexEngine {
 
 }  // namespace
 
-std::unique_ptr<RegexEngine> CreateRegexEngine() {
+std::unique_ptr<RegexEngine> CreateComponentRegexEngine() {
+  // Fails where VBScript is disabled or removed (a Feature on Demand since
+  // Windows 11 24H2, later gone); CreateRegexEngine then takes PCRE2.
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(L"VBScript.RegExp", &clsid))) return nullptr;
   IDispatch* component = nullptr;

@@ -168,6 +168,12 @@ int RegexObject::GetSubmatchCount() const {
   return match ? static_cast<int>(match->groups.size()) : 0;
 }
 
+Text RegexEngineName() {
+  RegexThreadScope scope;
+  auto engine = CreateRegexEngine();
+  return engine ? Text(RegexEngineKindName(engine->Kind())) : Text();
+}
+
 Bytes GbkToUtf16Bytes(std::string_view text) {
   if (text.data() == nullptr) return {};  // an absent text
   std::u16string units = ToUnits(text);

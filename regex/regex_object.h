@@ -2,9 +2,10 @@
 // matches and their groups handed out as code page 936 texts.
 //
 // On Windows the matching is done by the system's VBScript.RegExp component
-// through COM automation; elsewhere by PCRE2 configured to the same meaning
-// ("." stops at "\n", Multiline makes "^"/"$" stop at line breaks, IgnoreCase
-// folds letters, an unset group's back-reference matches empty).
+// through COM automation; elsewhere, and on a Windows where the component
+// cannot be created, by PCRE2 configured to the same meaning ("." stops at
+// "\n", Multiline makes "^"/"$" stop at line breaks, IgnoreCase folds letters,
+// an unset group's back-reference matches empty).
 #ifndef PLIMSAR_REGEX_REGEX_OBJECT_H_
 #define PLIMSAR_REGEX_REGEX_OBJECT_H_
 
@@ -76,6 +77,10 @@ class RegexObject {
   std::shared_ptr<const std::u16string> subject_;   // the subject of the last Create as UTF-16
   std::shared_ptr<const Text> subjectText_;         // the same subject as given
 };
+
+// The name of the engine a RegexObject runs on when it is created now:
+// "VBScript.RegExp" or "PCRE2"; empty when there is none.
+Text RegexEngineName();
 
 // The UTF-16LE code units of a code page 936 text with a terminating zero unit
 // (two zero bytes for the empty text).

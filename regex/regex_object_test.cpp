@@ -1,9 +1,11 @@
-// The contract of RegexObject. The same cases run natively on PCRE2 and, in the
-// Windows build, under Wine on the real VBScript.RegExp component.
+// The contract of RegexObject, run on every engine of the flavour: natively on
+// PCRE2; in the Windows build under Wine on the real VBScript.RegExp component
+// and on PCRE2, which takes its place on a Windows without it.
 #include "regex/regex_object.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,47 @@
 #endif
 
 namespace {
+
+// Runs each case on the engine of the parameter, forced through the test seam.
+class RegexObjectTest : public ::testing::TestWithParam<RegexEngineKind> {
+ protected:
+  void SetUp() override {
+    ForceRegexEngineForTesting(GetParam());
+    ASSERT_EQ(RegexEngineName(), RegexEngineKindName(GetParam())) << "the engine is not available";
+  }
+  void TearDown() override { ForceRegexEngineForTesting(std::nullopt); }
+
+  bool OnPcre2() const { return GetParam() == RegexEngineKind::kPcre2; }
+};
+
+#ifdef _WIN32
+constexpr RegexEngineKind kEngines[] = {RegexEngineKind::kComponent, RegexEngineKind::kPcre2};
+#else
+constexpr RegexEngineKind kEngines[] = {RegexEngineKind::kPcre2};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegexObjectTest, ::testing::ValuesIn(kEngines),
+                         [](const ::testing::TestParamInfo<RegexEngineKind>& info) {
+                           return info.param == RegexEngineKind::kComponent ? std::string("VBScriptRegExp")
+                                                                            : std::string("Pcre2");
+                         });
+
+// Without the seam the component comes first and PCRE2 takes its place where
+// it cannot be created. The engine expected is the platform's, unless
+// PLIMSAR_EXPECTED_REGEX_ENGINE names another (a run with VBScript disabled).
+TEST(RegexEngineChoiceTest, ComponentFirstThenPcre2) {
+#ifdef _WIN32
+  std::string expected = "VBScript.RegExp";
+#else
+  std::string expected = "PCRE2";
+#endif
+  if (const char* named = std::getenv("PLIMSAR_EXPECTED_REGEX_ENGINE")) expected = named;
+  EXPECT_EQ(RegexEngineName(), expected);
+  // Callers see no difference: the site rule finds its group either way.
+  RegexObject regex;
+  ASSERT_TRUE(regex.Create("value=\"(.*?);autoplay=0", "<p value=\"http://a/中.swf?id=1&amp;autoplay=0\">"));
+  EXPECT_EQ(regex.GetSubmatchText(1, 1), "http://a/中.swf?id=1&amp");
+}
 
 struct MatchCase {
   const char* name;
@@ -41,7 +84,7 @@ Text FirstGroup(std::string_view pattern, std::string_view subject) {
   return regex.GetSubmatchText(1, 1);
 }
 
-TEST(RegexObjectTest, ConstructedObjectGivesEmptyValues) {
+TEST_P(RegexObjectTest, ConstructedObjectGivesEmptyValues) {
   RegexObject regex;
   int position = 7;
   EXPECT_EQ(regex.GetMatchCount(), 0);
@@ -53,7 +96,7 @@ TEST(RegexObjectTest, ConstructedObjectGivesEmptyValues) {
   EXPECT_EQ(regex.Replace("x"), "");
 }
 
-TEST(RegexObjectTest, DefaultsIgnoreCaseMultilineAndGlobal) {
+TEST_P(RegexObjectTest, DefaultsIgnoreCaseMultilineAndGlobal) {
   ExpectMatches({"ignore case, global", "ab", "AB ab\naB", 3, {"AB", "ab", "aB"}});
   ExpectMatches({"multiline", "^x+$", "xx\nx\r\nxxx", 3, {"xx", "x", "xxx"}});
   ExpectMatches({"case-sensitive", "ab", "AB ab\naB", 1, {"ab"}}, /*caseSensitive=*/true);
@@ -63,7 +106,7 @@ TEST(RegexObjectTest, DefaultsIgnoreCaseMultilineAndGlobal) {
   EXPECT_EQ(first.GetMatchCount(), 1);
 }
 
-TEST(RegexObjectTest, NoMatchStillCreates) {
+TEST_P(RegexObjectTest, NoMatchStillCreates) {
   RegexObject regex;
   EXPECT_TRUE(regex.Create("zzz", "abc"));
   EXPECT_EQ(regex.GetMatchCount(), 0);
@@ -73,7 +116,7 @@ TEST(RegexObjectTest, NoMatchStillCreates) {
   EXPECT_EQ(position, -1);
 }
 
-TEST(RegexObjectTest, InvalidPatternFails) {
+TEST_P(RegexObjectTest, InvalidPatternFails) {
   for (std::string pattern : {"(a", "a**", "[b"}) {
     SCOPED_TRACE(pattern);
     RegexObject regex;
@@ -85,7 +128,7 @@ TEST(RegexObjectTest, InvalidPatternFails) {
   }
 }
 
-TEST(RegexObjectTest, QuoteEscape) {
+TEST_P(RegexObjectTest, QuoteEscape) {
   RegexObject escaped;
   ASSERT_TRUE(escaped.Create("a=#引号(.*?)#引号", "b=\"1\" a=\"中x\"", false, true, true, /*quoteEscape=*/true));
   EXPECT_EQ(escaped.GetPattern(), "a=\"(.*?)\"");
@@ -98,7 +141,7 @@ TEST(RegexObjectTest, QuoteEscape) {
   EXPECT_EQ(literal.GetSubmatchText(1, 1), "y");
 }
 
-TEST(RegexObjectTest, ChineseTextComesBackByteForByte) {
+TEST_P(RegexObjectTest, ChineseTextComesBackByteForByte) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create("中(.*?)文", "前中间隔文后"));
   EXPECT_EQ(regex.GetMatchText(1), "中间隔文");
@@ -106,7 +149,7 @@ TEST(RegexObjectTest, ChineseTextComesBackByteForByte) {
   EXPECT_EQ(regex.GetSubmatchCount(), 1);
 }
 
-TEST(RegexObjectTest, MatchStartPositionIsTheByteOffset) {
+TEST_P(RegexObjectTest, MatchStartPositionIsTheByteOffset) {
   struct Case {
     const char* pattern;
     const char* subject;
@@ -135,7 +178,7 @@ TEST(RegexObjectTest, MatchStartPositionIsTheByteOffset) {
   }
 }
 
-TEST(RegexObjectTest, GroupStartPositionIsSearchedFromTheMatchStart) {
+TEST_P(RegexObjectTest, GroupStartPositionIsSearchedFromTheMatchStart) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create("a(.)", "中文aXaY"));
   int position = 99;
@@ -163,7 +206,7 @@ TEST(RegexObjectTest, GroupStartPositionIsSearchedFromTheMatchStart) {
   EXPECT_EQ(position, -1);
 }
 
-TEST(RegexObjectTest, GroupIndexOutOfRange) {
+TEST_P(RegexObjectTest, GroupIndexOutOfRange) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create("a(b)", "ab"));
   EXPECT_EQ(regex.GetSubmatchText(1, 1), "b");
@@ -173,7 +216,7 @@ TEST(RegexObjectTest, GroupIndexOutOfRange) {
   EXPECT_EQ(regex.GetSubmatchText(2, 1), "");
 }
 
-TEST(RegexObjectTest, SecondCreateStartsAfresh) {
+TEST_P(RegexObjectTest, SecondCreateStartsAfresh) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create("(a)(b)", "ab ab ab"));
   ASSERT_EQ(regex.GetMatchCount(), 3);
@@ -190,7 +233,7 @@ TEST(RegexObjectTest, SecondCreateStartsAfresh) {
   EXPECT_EQ(regex.GetMatchCount(), 0);
 }
 
-TEST(RegexObjectTest, CopiesShareTheRunAndOutliveTheOriginal) {
+TEST_P(RegexObjectTest, CopiesShareTheRunAndOutliveTheOriginal) {
   auto original = std::make_unique<RegexObject>();
   ASSERT_TRUE(original->Create("v=(\\d+)", "v=1 v=22"));
   RegexObject copy(*original);
@@ -215,7 +258,7 @@ TEST(RegexObjectTest, CopiesShareTheRunAndOutliveTheOriginal) {
 #ifdef _WIN32
 // Each object, copies included, holds one COM initialisation of the thread for
 // its life; none is left once they are all gone.
-TEST(RegexObjectTest, ComInitialisationIsBalanced) {
+TEST_P(RegexObjectTest, ComInitialisationIsBalanced) {
   {
     auto original = std::make_unique<RegexObject>();
     ASSERT_TRUE(original->Create("a", "a"));
@@ -232,7 +275,7 @@ TEST(RegexObjectTest, ComInitialisationIsBalanced) {
 }
 #endif
 
-TEST(RegexObjectTest, DotStopsAtLineFeed) {
+TEST_P(RegexObjectTest, DotStopsAtLineFeed) {
   // "." never crosses "\n", so a value broken over two lines is not found...
   EXPECT_EQ(FirstGroup("value=\"(.*?)\"", "value=\"ab\ncd\""), "");
   // ...while on a page with CRLF line ends the group stays on its line.
@@ -240,10 +283,10 @@ TEST(RegexObjectTest, DotStopsAtLineFeed) {
   ExpectMatches({"dot", "a.c", "abc a\nc a中c", 2, {"abc", "a中c"}});
 }
 
-#ifndef _WIN32
 // Where Wine's VBScript.RegExp departs from the component's documented Windows
 // behaviour, the portable engine follows Windows; these cases show it.
-TEST(RegexObjectTest, PortableEngineFollowsWindows) {
+TEST_P(RegexObjectTest, PortableEngineFollowsWindows) {
+  if (!OnPcre2()) GTEST_SKIP() << "Wine's component departs from Windows here";
   // "." matches every character but "\n" (Wine also stops it at "\r").
   EXPECT_EQ(FirstGroup("a(.*)", "ab\r\nc"), "b\r");
   // After an empty match the search goes on one unit further (Wine loops).
@@ -251,9 +294,8 @@ TEST(RegexObjectTest, PortableEngineFollowsWindows) {
   // Letters beyond ASCII fold too (Wine folds ASCII only).
   ExpectMatches({"greek and full-width", "αＡ", "ΑＡ αａ", 2, {"ΑＡ", "αａ"}});
 }
-#endif
 
-TEST(RegexObjectTest, LazyAndGreedyGroups) {
+TEST_P(RegexObjectTest, LazyAndGreedyGroups) {
   RegexObject regex;
   ASSERT_TRUE(regex.Create("<(.*?)>", "<a><中>"));
   EXPECT_EQ(regex.GetMatchCount(), 2);
@@ -264,7 +306,7 @@ TEST(RegexObjectTest, LazyAndGreedyGroups) {
   EXPECT_EQ(regex.GetSubmatchText(1, 1), "a><中");
 }
 
-TEST(RegexObjectTest, IgnoreCaseNextToChineseText) {
+TEST_P(RegexObjectTest, IgnoreCaseNextToChineseText) {
   // Letters fold; Chinese characters (whose second byte may be an ASCII letter)
   // match only themselves.
   EXPECT_EQ(FirstGroup("VALUE=\"中文(.*?)\"", "value=\"中文AbC\""), "AbC");
@@ -273,14 +315,14 @@ TEST(RegexObjectTest, IgnoreCaseNextToChineseText) {
   ExpectMatches({"mixed", "Ab中", "ab中 AB中 ab文", 2, {"ab中", "AB中"}});
 }
 
-TEST(RegexObjectTest, BackReferences) {
+TEST_P(RegexObjectTest, BackReferences) {
   ExpectMatches({"doubled letter", "(\\w)\\1", "abccdd", 2, {"cc", "dd"}});
   ExpectMatches({"doubled Chinese", "(.)\\1", "好好学习", 1, {"好好"}});
   // A reference to a group that took no part matches the empty text.
   ExpectMatches({"unset group", "(a)?\\1b", "xb", 1, {"b"}});
 }
 
-TEST(RegexObjectTest, ReplacementTokens) {
+TEST_P(RegexObjectTest, ReplacementTokens) {
   struct Case {
     const char* pattern;
     const char* subject;
@@ -309,7 +351,7 @@ TEST(RegexObjectTest, ReplacementTokens) {
   EXPECT_EQ(first.Replace("b"), "baa");
 }
 
-TEST(RegexObjectTest, MultilineAnchors) {
+TEST_P(RegexObjectTest, MultilineAnchors) {
   ExpectMatches({"^ after CR and LF", "^x", "x\rx\nx\r\nx y", 4, {"x", "x", "x", "x"}});
   ExpectMatches({"$ before CR and LF", "x$", "y x\rx\nx\r\nx", 4, {"x", "x", "x", "x"}});
   ExpectMatches({"^ one line", "^x", "x\nx", 1, {"x"}}, false, /*multiline=*/false);
@@ -322,7 +364,7 @@ TEST(RegexObjectTest, MultilineAnchors) {
   EXPECT_EQ(position, 4);
 }
 
-TEST(RegexObjectTest, SiteDownloadAndCountPatternsFindTheirGroup) {
+TEST_P(RegexObjectTest, SiteDownloadAndCountPatternsFindTheirGroup) {
   struct Case {
     const char* pattern;
     const char* page;
@@ -358,7 +400,7 @@ TEST(RegexObjectTest, SiteDownloadAndCountPatternsFindTheirGroup) {
   EXPECT_EQ(FirstGroup("vcnt\">(.*?)次浏览", cases[4].page), "");
 }
 
-TEST(RegexObjectTest, BigOneLinePage) {
+TEST_P(RegexObjectTest, BigOneLinePage) {
   using namespace regex_test_pages;
   const std::size_t size = 3 * 1024 * 1024;
   for (bool withPlayer : {true, false}) {
@@ -381,7 +423,7 @@ TEST(RegexObjectTest, BigOneLinePage) {
   }
 }
 
-TEST(RegexObjectTest, MultiLinePageFindsThePlayer) {
+TEST_P(RegexObjectTest, MultiLinePageFindsThePlayer) {
   using namespace regex_test_pages;
   const Text page = MakePage(1024 * 1024, Shape::kLines, /*withPlayer=*/true);
   RegexObject regex;
@@ -391,7 +433,51 @@ TEST(RegexObjectTest, MultiLinePageFindsThePlayer) {
   EXPECT_EQ(position, static_cast<int>(page.find(kPlayerGroup)));
 }
 
-TEST(RegexObjectTest, Utf16Conversions) {
+// Bounded work: a hostile page gives its result, and a run that cannot end in
+// bounded work fails (no match) instead of running for minutes. The component's
+// own speed is the platform's business (Wine's takes minutes on such lines).
+TEST_P(RegexObjectTest, HostilePagesEndWithAResult) {
+  if (!OnPcre2()) GTEST_SKIP() << "the component's work is the platform's";
+  using namespace regex_test_pages;
+  for (bool withEnd : {false, true}) {
+    SCOPED_TRACE(withEnd ? "with the end text" : "without it");
+    const Text page = MakeValueStartsPage(400 * 1024, withEnd);
+    for (int rule = 0; rule < 3; ++rule) {
+      RegexObject regex;
+      ASSERT_TRUE(regex.Create(kSiteRules[rule], page)) << "rule " << rule + 1;
+      if (withEnd && rule == 2) {
+        // From the first value=" to the end text: all of the line but the two ends.
+        EXPECT_EQ(regex.GetSubmatchText(1, 1), page.substr(7, page.size() - 7 - 11));
+      } else {
+        EXPECT_EQ(regex.GetSubmatchText(1, 1), "") << "rule " << rule + 1;
+      }
+    }
+  }
+
+  struct Case {
+    const char* what;
+    std::string pattern;
+    Text subject;
+  } cases[] = {
+      // Backtracking that doubles with every letter: 2^40 ways to fail.
+      {"exponential backtracking", "(a+)+b", Text(40, 'a') + "cb"},
+      // A repeated group 100,000 times deep needs more stack than a run gets.
+      {"deep group repetition", "(a|b)*c", [] {
+         Text t;
+         for (int k = 0; k < 50'000; ++k) t += "ab";
+         return t + "c";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegexObject regex;
+    EXPECT_FALSE(regex.Create(c.pattern, c.subject));
+    EXPECT_EQ(regex.GetMatchCount(), 0);
+    EXPECT_EQ(regex.GetSubmatchText(1, 1), "");
+  }
+}
+
+TEST_P(RegexObjectTest, Utf16Conversions) {
   EXPECT_EQ(GbkToUtf16Bytes("中a"), (Bytes{0x2D, 0x4E, 0x61, 0x00, 0x00, 0x00}));
   EXPECT_EQ(GbkToUtf16Bytes(""), (Bytes{0x00, 0x00}));
   EXPECT_EQ(GbkToUtf16Bytes(std::string_view()), Bytes());

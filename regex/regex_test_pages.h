@@ -75,6 +75,18 @@ inline Text MakePage(std::size_t size, Shape shape, bool withPlayer, std::size_t
   return page;
 }
 
+// A hostile page: one line of about `size` bytes made of `value="0;` over and
+// over. Each `value="` starts the third rule's lazy group, which has to look at
+// the whole rest of the line for its end text; with `withEnd` that end text,
+// ";autoplay=0", closes the line.
+inline Text MakeValueStartsPage(std::size_t size, bool withEnd) {
+  Text page;
+  page.reserve(size + 16);
+  while (page.size() < size) page += "value=\"0;";
+  if (withEnd) page += ";autoplay=0";
+  return page;
+}
+
 }  // namespace regex_test_pages
 
 #endif  // PLIMSAR_REGEX_REGEX_TEST_PAGES_H_

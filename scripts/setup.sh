@@ -26,3 +26,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
+
+# PCRE2's sources for the Windows flavour, from Debian's source package.
+bash "$(dirname "$0")/fetch-pcre2-source.sh"

@@ -2,11 +2,6 @@
 
 namespace {
 
-ProgramConfig& ConfigInForce() {
-  static ProgramConfig config = DefaultProgramConfig();
-  return config;
-}
-
 // The paths of the shipped addresses, shared by the fixture configuration.
 constexpr std::string_view kSharePath = "/s/1kTnVrJx";
 constexpr std::string_view kTutorialVideoPath = "/player.php/sid/XNTQ2MzE4NzQ0/v.swf";
@@ -42,13 +37,6 @@ ProgramConfig FixtureProgramConfig(std::string_view origin, std::string_view pro
   return c;
 }
 
-void SetProgramConfig(const ProgramConfig& config) { ConfigInForce() = config; }
-
-const Text& SharePageUrl() { return ConfigInForce().sharePageUrl; }
-const Text& TutorialVideoUrl() { return ConfigInForce().tutorialVideoUrl; }
-const Text& UpdateNoticeUrl() { return ConfigInForce().updateNoticeUrl; }
-const Text& TudouWebHost() { return ConfigInForce().tudouWebHost; }
-const Text& ConnectivityProbeUrl() { return ConfigInForce().connectivityProbeUrl; }
-const Text& AuthorAccount() { return ConfigInForce().authorAccount; }
-
-Text AuthorContactUri() { return Join("tencent://message/?uin=", AuthorAccount(), "&Menu=yes"); }
+Text AuthorContactUri(std::string_view authorAccount) {
+  return Join("tencent://message/?uin=", authorAccount, "&Menu=yes");
+}

@@ -1,9 +1,9 @@
 // The program's compiled-in configuration: the addresses it talks to and the
 // author's chat account.
 //
-// The program uses the values of DefaultProgramConfig(). The test build of the
-// program (plimsar_test.exe) and the unit tests point every address at a fixture
-// server on the loopback interface with SetProgramConfig.
+// The program runs with DefaultProgramConfig(). The test build of the program
+// (plimsar_test) and the unit tests point every address at a fixture server on
+// the loopback interface with FixtureProgramConfig.
 #ifndef PLIMSAR_APP_CONFIG_H_
 #define PLIMSAR_APP_CONFIG_H_
 
@@ -28,18 +28,7 @@ ProgramConfig DefaultProgramConfig();
 // every address keeps its path; the probe is `probeUrl`.
 ProgramConfig FixtureProgramConfig(std::string_view origin, std::string_view probeUrl);
 
-// Replaces the values in force (DefaultProgramConfig() until then).
-void SetProgramConfig(const ProgramConfig& config);
-
-// The values in force.
-const Text& SharePageUrl();
-const Text& TutorialVideoUrl();
-const Text& UpdateNoticeUrl();
-const Text& TudouWebHost();
-const Text& ConnectivityProbeUrl();
-const Text& AuthorAccount();
-
-// "tencent://message/?uin=" + AuthorAccount() + "&Menu=yes".
-Text AuthorContactUri();
+// "tencent://message/?uin=" + `authorAccount` + "&Menu=yes".
+Text AuthorContactUri(std::string_view authorAccount);
 
 #endif  // PLIMSAR_APP_CONFIG_H_

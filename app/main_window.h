@@ -5,6 +5,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/program.h"
 #include "ui/toolkit.h"
 
 // The first hotkey id handed out; later registrations count up from it.
@@ -25,28 +26,25 @@ inline constexpr int kMaxCoordinate = 32627;
 
 // Created: ends the program when offline; otherwise starts the first-run visit
 // (while FirstRunFlag is missing) and registers F11 and F10.
-void OnMainWindowCreated();
+void OnMainWindowCreated(Program& program);
 
-// Whether the machine reaches ConnectivityProbeUrl(): the system says it is
-// connected and the probe address opens. Blocks until the system answers.
-bool IsOnline();
+// Whether the machine reaches `probeUrl`: the system says it is connected and
+// the probe address opens. Blocks until the system answers.
+bool IsOnline(std::string_view probeUrl);
 
 // Registers a system-wide hotkey for `owner` whose presses reach control
 // `notifyControl` of `notifyWindow` as its feedback (id, 0). Ids count from
-// 33001 per process, failed registrations included; 0 on failure. The
-// notification target is one setting for the whole process, replaced by each
+// 33001 per run (program.hotkeys), failed registrations included; 0 on failure.
+// The notification target is one setting for the whole run, replaced by each
 // registration.
-int RegisterGlobalHotkey(ui::Window& owner, ui::Window& notifyWindow, std::string_view notifyControl,
-                         unsigned modifiers, unsigned virtualKey);
-
-// Clears the hotkey registrations' count and target (a new run in tests).
-void ResetHotkeyRegistrations();
+int RegisterGlobalHotkey(Program& program, ui::Window& owner, ui::Window& notifyWindow,
+                         std::string_view notifyControl, unsigned modifiers, unsigned virtualKey);
 
 // Feedback of 标签1: F11 toggles the search bar, F10 the border.
-void OnHotkeyFeedback(int id, int unused);
+void OnHotkeyFeedback(Program& program, int id, int unused);
 
 // Lays the player and the search bar out for MainWindow's client size.
-void OnMainWindowSizeChanged();
+void OnMainWindowSizeChanged(Program& program);
 
 // A coordinate computed in floating point, truncated toward zero and kept
 // within kMinCoordinate..kMaxCoordinate (widths also at least 0).

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
+#include "app/program.h"
 #include "app/settings_store.h"
-#include "app/shell_test_support.h"
+#include "tests/pages/shell_test_support.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ namespace {
 // MainWindow; expects the program to end with 0.
 class MainWindowTest : public ShellTest {
  protected:
-  void RunWith(std::function<void()> steps, ProgramHooks hooks = {}) {
+  void RunWith(std::function<void()> steps, MainWindowHandlers hooks = {}) {
     toolkit.Script(std::move(steps));
-    toolkit.Script([&] { toolkit.Close(*MainWindow); });
+    toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
     EXPECT_EQ(Run(std::move(hooks)), 0);
     EXPECT_TRUE(toolkit.Errors().empty()) << toolkit.Errors().front();
   }
@@ -43,8 +43,8 @@ TEST_P(HotkeyRegistrationTest, IdsCountFrom33001AlsoOnFailure) {
     toolkit.PressKey(121);
     borderAfterF10 = Main().GetBorder();
   });
-  EXPECT_EQ(SearchBarHotkeyId, c.searchBarId);
-  EXPECT_EQ(TitleBarHotkeyId, c.titleBarId);
+  EXPECT_EQ(program.SearchBarHotkeyId, c.searchBarId);
+  EXPECT_EQ(program.TitleBarHotkeyId, c.titleBarId);
   ASSERT_EQ(toolkit.Hotkeys().size(), 2u);
   EXPECT_EQ(toolkit.Hotkeys()[0].id, 33001);
   EXPECT_EQ(toolkit.Hotkeys()[0].virtualKey, 122u);
@@ -89,12 +89,12 @@ TEST_F(MainWindowTest, TwoPressesOfEachHotkeyRestoreTheWindow) {
 
 TEST_F(MainWindowTest, HotkeysActWhileTheWindowIsHidden) {
   RunWith([&] {
-    MainWindow->SetVisible(false);
+    program.MainWindow->SetVisible(false);
     EXPECT_TRUE(toolkit.PressKey(121));
     EXPECT_TRUE(toolkit.PressKey(122));
     EXPECT_EQ(Main().GetBorder(), ui::Border::kNone);
     EXPECT_FALSE(Bar().Visible());
-    MainWindow->SetVisible(true);
+    program.MainWindow->SetVisible(true);
     EXPECT_EQ(Main().GetBorder(), ui::Border::kNone);
   });
 }
@@ -102,14 +102,14 @@ TEST_F(MainWindowTest, HotkeysActWhileTheWindowIsHidden) {
 TEST_F(MainWindowTest, OnlyTheProgramsOwnIdsReachTheLabel) {
   RunWith([&] {
     // Another registration on the same window, outside the program's range.
-    ASSERT_TRUE(toolkit.RegisterHotKey(*MainWindow, 40000, 0, 'Q'));
+    ASSERT_TRUE(toolkit.RegisterHotKey(*program.MainWindow, 40000, 0, 'Q'));
     const bool bar = Bar().Visible();
     toolkit.PressHotkey(40000);
     EXPECT_EQ(Bar().Visible(), bar);
     // A third program registration gets 33003 and is delivered.
-    const int id = RegisterGlobalHotkey(*MainWindow, *MainWindow, "标签1", 0, 'W');
+    const int id = RegisterGlobalHotkey(program, *program.MainWindow, *program.MainWindow, "标签1", 0, 'W');
     EXPECT_EQ(id, 33003);
-    SearchBarHotkeyId = id;
+    program.SearchBarHotkeyId = id;
     toolkit.PressHotkey(id);
     EXPECT_NE(Bar().Visible(), bar);
   });
@@ -125,7 +125,7 @@ class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<L
 TEST_P(LayoutTest, FollowsTheClientSize) {
   const LayoutCase c = GetParam();
   RunWith([&] {
-    ASSERT_TRUE(toolkit.ResizeClient(*MainWindow, c.width, c.height));
+    ASSERT_TRUE(toolkit.ResizeClient(*program.MainWindow, c.width, c.height));
     ui::FakeWindow& main = Main();
     EXPECT_EQ(main.Find("超文本浏览框1")->Width(), c.playerWidth);
     EXPECT_EQ(main.Find("超文本浏览框1")->Height(), c.playerHeight);
@@ -178,18 +178,18 @@ TEST(LayoutValueTest, TruncatesTowardZeroAndClamps) {
 
 TEST_F(MainWindowTest, EnterStartsMiniPlayWhateverTheModifiers) {
   int plays = 0;
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   hooks.miniPlay = [&] { ++plays; };
   RunWith(
       [&] {
-        toolkit.KeyDown(*MainWindow, "编辑框1", 13);  // Enter
-        toolkit.KeyDown(*MainWindow, "编辑框1", 13);  // Shift+Enter: the same key code
-        toolkit.KeyDown(*MainWindow, "编辑框1", 'A');
-        toolkit.KeyDown(*MainWindow, "编辑框1", 16);  // Shift alone
+        toolkit.KeyDown(*program.MainWindow, "编辑框1", 13);  // Enter
+        toolkit.KeyDown(*program.MainWindow, "编辑框1", 13);  // Shift+Enter: the same key code
+        toolkit.KeyDown(*program.MainWindow, "编辑框1", 'A');
+        toolkit.KeyDown(*program.MainWindow, "编辑框1", 16);  // Shift alone
         EXPECT_EQ(plays, 2);
-        toolkit.Click(*MainWindow, "超级按钮1");
+        toolkit.Click(*program.MainWindow, "超级按钮1");
         EXPECT_EQ(plays, 3);
-        toolkit.Click(*MainWindow, "标签1");
+        toolkit.Click(*program.MainWindow, "标签1");
         EXPECT_EQ(plays, 3);
       },
       hooks);

@@ -4,34 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
-#include "app/config.h"
+#include "app/program.h"
 #include "app/settings_store.h"
-#include "app/shell_test_support.h"
+#include "tests/pages/shell_test_support.h"
 
 namespace {
 
 TEST_F(ShellTest, StartsInOrderAndEndsWithTheWindow) {
   int activations = 0;
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   hooks.firstActivation = [&] {
     ++activations;
     // Everything start-up does before the loop has happened by now.
     EXPECT_EQ(toolkit.OleDepth(), 1);
-    ASSERT_NE(CounterRegex, nullptr);
-    ASSERT_NE(MainWindow, nullptr);
-    EXPECT_TRUE(MainWindow->Visible());
-    EXPECT_EQ(SearchBarHotkeyId, 33001);
-    EXPECT_EQ(TitleBarHotkeyId, 33002);
-    EXPECT_EQ(Main().Find("超文本浏览框2")->Address(), SharePageUrl());
+    ASSERT_NE(program.CounterRegex, nullptr);
+    ASSERT_NE(program.MainWindow, nullptr);
+    EXPECT_TRUE(program.MainWindow->Visible());
+    EXPECT_EQ(program.SearchBarHotkeyId, 33001);
+    EXPECT_EQ(program.TitleBarHotkeyId, 33002);
+    EXPECT_EQ(Main().Find("超文本浏览框2")->Address(), program.config.sharePageUrl);
     EXPECT_EQ(Main().Find("超文本浏览框1")->Width(), Main().ClientWidth());
     EXPECT_EQ(ServedProbes(), 1);
   };
-  toolkit.Script([&] { toolkit.Close(*MainWindow); });
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
   EXPECT_EQ(Run(hooks), 0);
   EXPECT_EQ(activations, 1);
-  EXPECT_FALSE(MainWindow->Exists());
-  EXPECT_EQ(CounterRegex, nullptr);  // the exit step ran
+  EXPECT_FALSE(program.MainWindow->Exists());
+  EXPECT_EQ(program.CounterRegex, nullptr);  // the exit step ran
   EXPECT_EQ(toolkit.OleDepth(), 0);
   EXPECT_EQ(ReadSetting(TutorialFlag), "开");
   EXPECT_TRUE(toolkit.MessageBoxes().empty());
@@ -39,7 +38,7 @@ TEST_F(ShellTest, StartsInOrderAndEndsWithTheWindow) {
 }
 
 TEST_F(ShellTest, MainWindowIsCentredWithItsForm) {
-  toolkit.Script([&] { toolkit.Close(*MainWindow); });
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
   EXPECT_EQ(Run(), 0);
   ui::FakeWindow& main = Main();
   EXPECT_EQ(main.OuterLeft(), (ui::FakeToolkit::kScreenWidth - 685) / 2);
@@ -50,7 +49,7 @@ TEST_F(ShellTest, MainWindowIsCentredWithItsForm) {
   EXPECT_EQ(main.Form().border, ui::Border::kNormalResizable);
   EXPECT_FALSE(main.Form().topmost);
   // The player started on the tutorial video, and nothing else navigated it.
-  EXPECT_EQ(main.Find("超文本浏览框1")->Navigations(), std::vector<Text>{TutorialVideoUrl()});
+  EXPECT_EQ(main.Find("超文本浏览框1")->Navigations(), std::vector<Text>{program.config.tutorialVideoUrl});
   // The search bar is a drag handle, the edit box and button are not.
   EXPECT_TRUE(main.IsDragHandle("分组框1"));
   EXPECT_TRUE(main.IsDragHandle("标签2"));
@@ -61,7 +60,7 @@ TEST_F(ShellTest, MainWindowIsCentredWithItsForm) {
 TEST_F(ShellTest, OfflineShowsOnlyTheBoxAndEndsWithZero) {
   UseProbe("http://127.0.0.1:" + std::to_string(fixture::UnusedPort()) + "/");
   bool activated = false;
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   hooks.firstActivation = [&] { activated = true; };
   EXPECT_EQ(Run(hooks), 0);
   ASSERT_EQ(toolkit.MessageBoxes().size(), 1u);
@@ -73,7 +72,7 @@ TEST_F(ShellTest, OfflineShowsOnlyTheBoxAndEndsWithZero) {
   EXPECT_FALSE(Main().Visible());
   EXPECT_TRUE(toolkit.Hotkeys().empty());
   EXPECT_TRUE(Main().Find("超文本浏览框2")->Navigations().empty());
-  EXPECT_EQ(CounterRegex, nullptr);
+  EXPECT_EQ(program.CounterRegex, nullptr);
   EXPECT_EQ(toolkit.OleDepth(), 0);
   EXPECT_FALSE(SettingExists(FirstRunFlag));
   EXPECT_FALSE(SettingExists(TutorialFlag));  // the window was never destroyed
@@ -81,7 +80,7 @@ TEST_F(ShellTest, OfflineShowsOnlyTheBoxAndEndsWithZero) {
 
 TEST_F(ShellTest, ProbeAnsweringWithAnErrorStillCountsAsOnline) {
   server.On("/", fixture::Reply::Make(500, {}, "down"));
-  toolkit.Script([&] { toolkit.Close(*MainWindow); });
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(toolkit.MessageBoxes().empty());
   EXPECT_EQ(ServedProbes(), 1);
@@ -89,58 +88,58 @@ TEST_F(ShellTest, ProbeAnsweringWithAnErrorStillCountsAsOnline) {
 
 TEST_F(ShellTest, NoFirstRunVisitOnceTheFlagExists) {
   WriteSetting(FirstRunFlag, "假");
-  toolkit.Script([&] { toolkit.Close(*MainWindow); });
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(Main().Find("超文本浏览框2")->Navigations().empty());
-  EXPECT_EQ(SearchBarHotkeyId, 33001);
+  EXPECT_EQ(program.SearchBarHotkeyId, 33001);
 }
 
 TEST_F(ShellTest, DestructionRequestedDuringFirstActivationEndsTheProgramAfterIt) {
   bool after = false;
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   hooks.firstActivation = [&] {
-    MainWindow->RequestDestroy();
+    program.MainWindow->RequestDestroy();
     // The request is queued: the handling goes on with the window alive.
-    EXPECT_TRUE(MainWindow->Exists());
+    EXPECT_TRUE(program.MainWindow->Exists());
     after = true;
   };
   EXPECT_EQ(Run(hooks), 0);
   EXPECT_TRUE(after);
-  EXPECT_FALSE(MainWindow->Exists());
+  EXPECT_FALSE(program.MainWindow->Exists());
   EXPECT_EQ(Main().DestroyingCount(), 1);
   EXPECT_EQ(ReadSetting(TutorialFlag), "开");
   EXPECT_TRUE(toolkit.Errors().empty());
 }
 
 TEST_F(ShellTest, NoLoopWhenTheWindowIsGoneBeforeIt) {
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   // The user closes the window while start-up still runs: no quit message is
   // posted yet, so a loop would wait for ever.
-  hooks.firstActivation = [&] { toolkit.Close(*MainWindow); };
+  hooks.firstActivation = [&] { toolkit.Close(*program.MainWindow); };
   EXPECT_EQ(Run(hooks), 0);
   EXPECT_FALSE(toolkit.QuitPosted());
   EXPECT_EQ(Main().DestroyingCount(), 1);
-  EXPECT_EQ(CounterRegex, nullptr);
+  EXPECT_EQ(program.CounterRegex, nullptr);
   EXPECT_TRUE(toolkit.Errors().empty()) << toolkit.Errors().front();
 }
 
 TEST_F(ShellTest, EndProgramRunsTheExitStepOnce) {
-  ProgramHooks hooks;
-  hooks.firstActivation = [&] { EndProgram(3); };
+  MainWindowHandlers hooks;
+  hooks.firstActivation = [&] { EndProgram(program, 3); };
   EXPECT_EQ(Run(hooks), 3);
-  EXPECT_EQ(CounterRegex, nullptr);
+  EXPECT_EQ(program.CounterRegex, nullptr);
   EXPECT_EQ(toolkit.OleDepth(), 0);
   EXPECT_TRUE(toolkit.Errors().empty());
 }
 
 TEST_F(ShellTest, DocumentReadyOfTheHiddenBrowserReachesItsHandler) {
   int ready = 0;
-  ProgramHooks hooks;
+  MainWindowHandlers hooks;
   hooks.counterPageReady = [&] { ++ready; };
-  toolkit.Script([&] { toolkit.DocumentReady(*MainWindow, "超文本浏览框1"); });
-  toolkit.Script([&] { toolkit.DocumentReady(*MainWindow, "超文本浏览框2"); });
-  toolkit.Script([&] { toolkit.DocumentReady(*MainWindow, "超文本浏览框2"); });
-  toolkit.Script([&] { toolkit.Close(*MainWindow); });
+  toolkit.Script([&] { toolkit.DocumentReady(*program.MainWindow, "超文本浏览框1"); });
+  toolkit.Script([&] { toolkit.DocumentReady(*program.MainWindow, "超文本浏览框2"); });
+  toolkit.Script([&] { toolkit.DocumentReady(*program.MainWindow, "超文本浏览框2"); });
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
   EXPECT_EQ(Run(hooks), 0);
   EXPECT_EQ(ready, 2);
 }

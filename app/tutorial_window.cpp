@@ -1,43 +1,43 @@
 #include "app/tutorial_window.h"
 
-#include "app/app.h"
 #include "app/config.h"
 #include "app/forms/forms.h"
 #include "app/settings_store.h"
 
-ui::Window* TutorialWindow = nullptr;
-
-void LoadTutorialWindow() {
+void LoadTutorialWindow(Program& program) {
+  Program* p = &program;
   ui::WindowEvents events;
-  events.attached = [](ui::Window& window) { TutorialWindow = &window; };
-  events.clicked = [](const Text& control) {
-    if (control == "按钮1") {
-      OnTutorialVideoClicked();
-    } else if (control == "按钮2") {
-      OnTutorialCloseClicked();
-    } else if (control == "按钮3") {
-      OnContactAuthorClicked();
+  events.attached = [p](ui::Window& window) { p->TutorialWindow = &window; };
+  events.clicked = [p](const Text& control) {
+    if (control == kTutorialVideoButton) {
+      OnTutorialVideoClicked(*p);
+    } else if (control == kTutorialCloseButton) {
+      OnTutorialCloseClicked(*p);
+    } else if (control == kContactAuthorButton) {
+      OnContactAuthorClicked(*p);
     }
   };
-  events.destroying = OnTutorialWindowDestroying;
-  ProgramToolkit().LoadDialog(TutorialWindowForm(), std::move(events));
+  events.destroying = [p] { OnTutorialWindowDestroying(*p); };
+  program.toolkit.LoadDialog(TutorialWindowForm(), std::move(events));
 }
 
-void OnTutorialVideoClicked() {
-  if (MainWindow != nullptr) {
-    if (ui::Control* player = MainWindow->FindControl(kPlayerBrowser)) player->SetAddress(TutorialVideoUrl());
-    if (ui::Control* bar = MainWindow->FindControl(kSearchBar)) bar->SetVisible(false);
+void OnTutorialVideoClicked(Program& program) {
+  if (ui::Window* main = program.MainWindow) {
+    if (ui::Control* player = main->FindControl(kPlayerBrowser)) player->SetAddress(program.config.tutorialVideoUrl);
+    if (ui::Control* bar = main->FindControl(kSearchBar)) bar->SetVisible(false);
   }
-  if (TutorialWindow != nullptr) TutorialWindow->RequestDestroy();
+  if (program.TutorialWindow != nullptr) program.TutorialWindow->RequestDestroy();
 }
 
-void OnTutorialCloseClicked() {
-  if (TutorialWindow != nullptr) TutorialWindow->RequestDestroy();
+void OnTutorialCloseClicked(Program& program) {
+  if (program.TutorialWindow != nullptr) program.TutorialWindow->RequestDestroy();
 }
 
-void OnContactAuthorClicked() { ProgramToolkit().OpenWithShell(AuthorContactUri()); }
+void OnContactAuthorClicked(Program& program) {
+  program.toolkit.OpenWithShell(AuthorContactUri(program.config.authorAccount));
+}
 
-void OnTutorialWindowDestroying() {
+void OnTutorialWindowDestroying(Program& program) {
   WriteSetting(TutorialFlag, "关");
-  if (MainWindow != nullptr) MainWindow->SetVisible(true);
+  if (program.MainWindow != nullptr) program.MainWindow->SetVisible(true);
 }

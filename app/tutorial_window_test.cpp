@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "app/config.h"
 #include "app/forms/forms.h"
+#include "app/program.h"
 #include "app/settings_store.h"
-#include "app/shell_test_support.h"
+#include "tests/pages/shell_test_support.h"
 
 namespace {
 
@@ -19,26 +19,26 @@ class TutorialTest : public ShellTest {
  protected:
   void RunWithTutorial(std::function<void(ui::FakeWindow& tutorial)> user) {
     toolkit.dialogHook = [this, user](ui::FakeWindow& tutorial) {
-      EXPECT_FALSE(MainWindow->Visible());
-      EXPECT_FALSE(MainWindow->Enabled());
+      EXPECT_FALSE(program.MainWindow->Visible());
+      EXPECT_FALSE(program.MainWindow->Enabled());
       user(tutorial);
     };
-    ProgramHooks hooks;
+    MainWindowHandlers hooks;
     hooks.miniPlay = [this] {
       navigationsBefore = Main().Find("超文本浏览框1")->Navigations().size();
-      MainWindow->SetVisible(false);
-      LoadTutorialWindow();
-      mainShown = MainWindow->Visible() && MainWindow->Enabled();
+      program.MainWindow->SetVisible(false);
+      LoadTutorialWindow(program);
+      mainShown = program.MainWindow->Visible() && program.MainWindow->Enabled();
       flag = ReadSetting(TutorialFlag);
       barVisible = Main().Find("分组框1")->Visible();
       navigations = Main().Find("超文本浏览框1")->Navigations();
     };
-    toolkit.Script([this] { toolkit.Click(*MainWindow, "超级按钮1"); });
-    toolkit.Script([this] { toolkit.Close(*MainWindow); });
+    toolkit.Script([this] { toolkit.Click(*program.MainWindow, "超级按钮1"); });
+    toolkit.Script([this] { toolkit.Close(*program.MainWindow); });
     EXPECT_EQ(Run(hooks), 0);
     EXPECT_TRUE(toolkit.Errors().empty()) << toolkit.Errors().front();
-    ASSERT_NE(TutorialWindow, nullptr);
-    EXPECT_FALSE(TutorialWindow->Exists());
+    ASSERT_NE(program.TutorialWindow, nullptr);
+    EXPECT_FALSE(program.TutorialWindow->Exists());
     EXPECT_TRUE(mainShown);
     EXPECT_EQ(flag, "关");
   }
@@ -54,7 +54,7 @@ TEST_F(TutorialTest, VideoButtonPlaysTheTutorialWithoutSearchBar) {
   RunWithTutorial([&](ui::FakeWindow& tutorial) { toolkit.Click(tutorial, "按钮1"); });
   EXPECT_FALSE(barVisible);
   ASSERT_EQ(navigations.size(), navigationsBefore + 1);  // navigates again to the same address
-  EXPECT_EQ(navigations.back(), TutorialVideoUrl());
+  EXPECT_EQ(navigations.back(), program.config.tutorialVideoUrl);
   EXPECT_TRUE(toolkit.ShellOpens().empty());
 }
 
@@ -77,10 +77,10 @@ TEST_F(TutorialTest, ContactButtonOpensTheChatAddressEachTime) {
     EXPECT_TRUE(tutorial.Exists());
     toolkit.Click(tutorial, "按钮2");
   });
-  const Text uri = "tencent://message/?uin=" + AuthorAccount() + "&Menu=yes";
+  const Text uri = "tencent://message/?uin=" + program.config.authorAccount + "&Menu=yes";
   EXPECT_EQ(toolkit.ShellOpens(), (std::vector<Text>{uri, uri}));
-  EXPECT_FALSE(AuthorAccount().empty());
-  EXPECT_EQ(AuthorAccount().find_first_not_of("0123456789"), Text::npos);
+  EXPECT_FALSE(program.config.authorAccount.empty());
+  EXPECT_EQ(program.config.authorAccount.find_first_not_of("0123456789"), Text::npos);
 }
 
 TEST_F(TutorialTest, FormIsCentredFixedAndHoldsTheTexts) {
@@ -132,7 +132,8 @@ TEST(TutorialPicturesTest, AreJpegsOfTheirSizes) {
 }
 
 TEST(FormsTest, ControlsInStackingOrderWithTheirPlaces) {
-  const ui::WindowForm main = MainWindowForm();
+  const Text tutorialVideoUrl = DefaultProgramConfig().tutorialVideoUrl;
+  const ui::WindowForm main = MainWindowForm(tutorialVideoUrl);
   const struct {
     const char* name;
     ui::ControlKind kind;
@@ -158,7 +159,7 @@ TEST(FormsTest, ControlsInStackingOrderWithTheirPlaces) {
     EXPECT_EQ(c.parent, expected[i].parent);
     EXPECT_EQ((std::vector<int>{c.left, c.top, c.width, c.height}),
               (std::vector<int>{expected[i].left, expected[i].top, expected[i].width, expected[i].height}));
-    EXPECT_EQ(c.text, expected[i].text != nullptr ? Text(expected[i].text) : TutorialVideoUrl());
+    EXPECT_EQ(c.text, expected[i].text != nullptr ? Text(expected[i].text) : tutorialVideoUrl);
     EXPECT_EQ(c.visible, expected[i].visible);
   }
   EXPECT_EQ(main.controls[3].backColor, 0xFFFFFFu);  // 标签1: black on white

@@ -1,5 +1,5 @@
-// Mini play: the page address in MainWindow's address box becomes a flash-player
-// address shown in the player browser.
+// Mini play's page work: a video page becomes a flash-player address by the site
+// rules.
 #ifndef PLIMSAR_RESOLVE_MINI_PLAY_H_
 #define PLIMSAR_RESOLVE_MINI_PLAY_H_
 
@@ -7,29 +7,20 @@
 #include <string_view>
 
 #include "regex/regex_object.h"
+#include "resolve/site_rules.h"
 #include "text/text.h"
 
-// The warning box shown for an unrecognised address once the tutorial has been
-// seen in this run.
-inline constexpr std::string_view kWrongAddressText = "请输入正确的优酷、土豆、乐视视频网址！";
-inline constexpr std::string_view kWrongAddressTitle = "Qesto提示：";
-inline constexpr int kWrongAddressStyle = 48;  // MB_OK | MB_ICONEXCLAMATION
+// The rule objects: one RegexObject per site rule, in the rules' order.
+using SiteRuleObjects = std::array<RegexObject, kSiteRules.size()>;
 
-// The TutorialFlag value that means the tutorial has been shown in this run.
-inline constexpr std::string_view kTutorialShown = "关";
-
-// Fetches the page whose address is in 编辑框1 (taken as it is, empty included),
-// tries the site rules in order and points 超文本浏览框1 at the first rule's
-// player address. When no rule matches: the warning box (always-on-top off
-// around it, on afterwards) if TutorialFlag is exactly "关", otherwise MainWindow
-// is hidden and TutorialWindow runs in dialog mode. Blocks while fetching.
-void MiniPlay();
-
-// The page work of MiniPlay: the UTF-8 page re-encoded with Utf8TextToAnsi,
+// The page work of mini play: the UTF-8 page re-encoded with Utf8TextToAnsi,
 // then each rule's object runs its pattern over it until one yields a non-empty
 // group 1. Returns the player address, or the empty text when no rule matched.
-// `ruleRegex` are the rule objects, one per rule, owned by the caller.
-Text ResolvePlayerAddress(std::string_view utf8Page, std::array<RegexObject, 3>& ruleRegex,
-                          std::string_view tudouWebHost);
+// `ruleRegex` are owned by the caller.
+Text ResolvePlayerAddress(std::string_view utf8Page, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost);
+
+// Fetches `pageAddress` (taken as it is, empty included) with WebGet and
+// resolves the page as ResolvePlayerAddress does. Blocks while fetching.
+Text FetchPlayerAddress(std::string_view pageAddress, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost);
 
 #endif  // PLIMSAR_RESOLVE_MINI_PLAY_H_

@@ -2,16 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "app/app.h"
-#include "app/config.h"
-#include "app/settings_store.h"
-#include "app/tutorial_window.h"
 #include "resolve/site_rules.h"
-#include "tests/pages/program_on_fixture.h"
-#include "tests/pages/test_pages.h"
 
 namespace {
 
@@ -20,169 +13,6 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 // Fixture pages are UTF-8; the program's texts are code page 936.
 Text Gbk(std::string_view utf8) { return Utf8TextToAnsi(utf8); }
-
-class MiniPlayTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(program.Started());
-    main = &program.LoadMain(ProgramHooks{MiniPlay, {}, {}});
-    ASSERT_TRUE(main->Exists());
-    player = main->Find(kPlayerBrowser);
-    ASSERT_NE(player, nullptr);
-  }
-
-  // Types `address` into the address box and presses the mini-play button.
-  void Play(const std::string& address) {
-    main->Find(kAddressBox)->SetText(address);
-    ASSERT_TRUE(program.toolkit().Click(*main, kMiniPlayButton));
-  }
-
-  playtest::ProgramOnFixture program;
-  ui::FakeWindow* main = nullptr;
-  ui::FakeControl* player = nullptr;
-};
-
-TEST_F(MiniPlayTest, PlaysTheFirstRuleThatFindsSomething) {
-  struct Case {
-    const char* page;
-    std::string player;  // "@" stands for the fixture server's host
-  };
-  const Case cases[] = {
-      {"youku.html", "http://@/player.php/sid/XNjQ1MjM0NTY4/v.swf"},
-      {"tudou.html", "http://@/v/Xk3vB9_qLmA/v.swf"},
-      // The third site's value is taken verbatim, character references and all.
-      {"letv.html", "http://@/player/swfPlayer.swf?id=1794216&amp;vid=1794216&amp"},
-      // Both a first-site and a third-site value: the first site wins.
-      {"youku_and_letv.html", "http://@/player.php/sid/XMTIzNDU2/v.swf"},
-      // An empty first match of rule 1 does not count, not even with a later
-      // non-empty one: rule 3 plays.
-      {"youku_empty_group.html", "http://@/player/swfPlayer.swf?id=77&amp"},
-      // Fixed parts in capitals still match; the built address keeps the rule's
-      // own "http://" and "swf" around the page's letters.
-      {"youku_capitals.html", "http://@/Player.php/sid/XAbCdE/V.swf"},
-  };
-  for (const Case& c : cases) {
-    std::string expected = c.player;
-    expected.replace(expected.find('@'), 1, program.host());
-    const std::string address = program.PageUrl(c.page);
-    const int before = program.RequestsFor(std::string("/") + c.page);
-    Play(address);
-    EXPECT_EQ(player->Address(), expected) << c.page;
-    EXPECT_EQ(player->Navigations().back(), expected) << c.page;
-    EXPECT_EQ(program.RequestsFor(std::string("/") + c.page), before + 1) << c.page;
-    EXPECT_EQ(main->Find(kAddressBox)->GetText(), address) << "the address box is left as typed";
-    EXPECT_TRUE(main->Visible());
-  }
-  EXPECT_TRUE(program.toolkit().MessageBoxes().empty());
-  EXPECT_EQ(program.toolkit().Find("TutorialWindow"), nullptr);
-  EXPECT_TRUE(program.toolkit().Errors().empty());
-}
-
-TEST_F(MiniPlayTest, AddressBoxIsFetchedAsTyped) {
-  // No trimming: the blank goes to the server as part of the path.
-  Play(program.PageUrl("youku.html") + "?q=a b");
-  const auto requests = program.server().Requests();
-  ASSERT_FALSE(requests.empty());
-  EXPECT_NE(requests.back().target.find("/youku.html?q=a"), std::string::npos);
-}
-
-struct NoMatchCase {
-  const char* what;
-  std::string address;                  // "@" stands for the server's host
-  std::optional<std::string> flag;      // TutorialFlag before (UTF-8); nullopt: missing
-  bool warning;                         // true: the warning box; false: the tutorial
-};
-
-TEST_F(MiniPlayTest, UnrecognisedAddressGivesTutorialOrWarning) {
-  const NoMatchCase cases[] = {
-      {"other site, very first run", "http://@/other_site.html", std::nullopt, false},
-      {"value broken over two lines", "http://@/youku_broken_line.html", U8(u8"开"), false},
-      {"tutorial already shown", "http://@/other_site.html", U8(u8"关"), true},
-      {"flag with a trailing blank", "http://@/other_site.html", U8(u8"关 "), false},
-      {"empty address box", "", U8(u8"关"), true},
-      {"empty address box, tutorial not shown", "", U8(u8"开"), false},
-      {"nothing listens", "http://127.0.0.1:" + std::to_string(fixture::UnusedPort()) + "/v.html", U8(u8"开"),
-       false},
-      {"error page", "http://@/missing.html", U8(u8"关"), true},
-  };
-  int tutorials = 0;
-  for (const NoMatchCase& c : cases) {
-    std::string address = c.address;
-    if (auto at = address.find('@'); at != std::string::npos) address.replace(at, 1, program.host());
-    if (c.flag) WriteSetting(TutorialFlag, Gbk(*c.flag));
-    const Text playerBefore = player->Address();
-    const size_t boxesBefore = program.toolkit().MessageBoxes().size();
-    const size_t topmostBefore = main->TopmostLog().size();
-
-    bool hiddenDuringTutorial = false;
-    program.toolkit().dialogHook = [&](ui::FakeWindow& dialog) {
-      hiddenDuringTutorial = !main->Visible();
-      program.toolkit().Click(dialog, "按钮2");  // "我 知 道 了"
-    };
-    bool topmostDuringBox = true;
-    program.toolkit().messageBoxAnswerer = [&](const Text&, const Text&, int) {
-      topmostDuringBox = main->Topmost();
-      return ui::kIdOk;
-    };
-    if (!c.flag) {
-      ASSERT_FALSE(SettingExists(TutorialFlag)) << c.what;
-    }
-
-    Play(address);
-
-    EXPECT_EQ(player->Address(), playerBefore) << c.what;
-    EXPECT_TRUE(main->Visible()) << c.what;
-    const auto& boxes = program.toolkit().MessageBoxes();
-    if (c.warning) {
-      ASSERT_EQ(boxes.size(), boxesBefore + 1) << c.what;
-      EXPECT_EQ(boxes.back().text, kWrongAddressText);
-      EXPECT_EQ(boxes.back().title, kWrongAddressTitle);
-      EXPECT_EQ(boxes.back().style, 48);
-      EXPECT_FALSE(topmostDuringBox) << c.what;
-      ASSERT_EQ(main->TopmostLog().size(), topmostBefore + 2) << c.what;
-      EXPECT_FALSE(main->TopmostLog()[topmostBefore]);
-      EXPECT_TRUE(main->TopmostLog()[topmostBefore + 1]);
-      EXPECT_TRUE(main->Topmost());
-    } else {
-      ++tutorials;
-      EXPECT_EQ(boxes.size(), boxesBefore) << c.what;
-      EXPECT_TRUE(hiddenDuringTutorial) << c.what;
-      ASSERT_NE(TutorialWindow, nullptr) << c.what;
-      EXPECT_FALSE(TutorialWindow->Exists()) << c.what;
-      EXPECT_EQ(ReadSetting(TutorialFlag), kTutorialShown) << c.what;
-      EXPECT_EQ(main->TopmostLog().size(), topmostBefore) << c.what;
-    }
-  }
-  int loaded = 0;
-  for (ui::FakeWindow* window : program.toolkit().Windows()) loaded += window->Name() == "TutorialWindow";
-  EXPECT_EQ(loaded, tutorials);
-  EXPECT_TRUE(program.toolkit().Errors().empty());
-}
-
-TEST_F(MiniPlayTest, TutorialOnceThenWarningInOneRun) {
-  ASSERT_FALSE(SettingExists(TutorialFlag));
-  int dialogs = 0;
-  program.toolkit().dialogHook = [&](ui::FakeWindow& dialog) {
-    ++dialogs;
-    program.toolkit().Click(dialog, "按钮1");  // "观看视频教程"
-  };
-  Play(program.PageUrl("other_site.html"));
-  EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(player->Address(), TutorialVideoUrl());
-  EXPECT_FALSE(main->Find(kSearchBar)->Visible());
-  EXPECT_TRUE(main->Visible());
-  EXPECT_TRUE(program.toolkit().MessageBoxes().empty());
-
-  ASSERT_TRUE(program.toolkit().PressKey(122));  // F11 brings the search bar back
-  Play(program.PageUrl("other_site.html"));
-  EXPECT_EQ(dialogs, 1);
-  ASSERT_EQ(program.toolkit().MessageBoxes().size(), 1u);
-  EXPECT_EQ(program.toolkit().MessageBoxes()[0].text, kWrongAddressText);
-
-  // Enter in the address box runs it too.
-  ASSERT_TRUE(program.toolkit().KeyDown(*main, kAddressBox, 13));
-  EXPECT_EQ(program.toolkit().MessageBoxes().size(), 2u);
-}
 
 TEST(SiteRules, PlayerAddressesAreConcatenations) {
   EXPECT_EQ(BuildPlayerAddress(kSiteRules[0], "a.b/v.", "t.example"), "http://a.b/v.swf");
@@ -194,7 +24,7 @@ TEST(SiteRules, PlayerAddressesAreConcatenations) {
 }
 
 TEST(ResolvePlayerAddress, ChineseGroupTextComesBackInCodePage936) {
-  std::array<RegexObject, 3> rules;
+  SiteRuleObjects rules;
   const std::string page = U8(u8"<p>乐视</p>\n<input value=\"http://h/播放器.swf?t=标题;autoplay=0\">");
   EXPECT_EQ(ResolvePlayerAddress(page, rules, "t"), Gbk(U8(u8"http://h/播放器.swf?t=标题")));
   EXPECT_EQ(ResolvePlayerAddress("", rules, "t"), "");

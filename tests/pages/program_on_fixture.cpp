@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/app.h"
 #include "app/config.h"
+#include "app/startup.h"
 #include "tests/pages/test_pages.h"
 #include "web/url.h"
 
@@ -17,19 +17,15 @@ ProgramOnFixture::ProgramOnFixture() {
     Serve("/" + std::string(name), TestPage(name, host_));
   }
   server_.On("/probe", fixture::Reply::Make(200, {"Content-Type: text/plain"}, "ok"));
-  SetProgramConfig(FixtureProgramConfig(host_, server_.Url("/probe")));
+  program_ = std::make_unique<Program>(toolkit_, FixtureProgramConfig(host_, server_.Url("/probe")));
+  program_->CounterRegex = std::make_unique<RegexObject>();
   Serve(SharePath(), TestPage("share.html", host_));
   Serve(NoticePath(), TestPage("notice_current.html", host_));
   folder_ = fixture::MakeTempFolder();
   setenv("PLIMSAR_SETTINGS_FILE", (folder_ + "/settings").c_str(), 1);
-  UseToolkit(toolkit_);
-  CounterRegex = &counterRegex_;
 }
 
 ProgramOnFixture::~ProgramOnFixture() {
-  CounterRegex = nullptr;
-  MainWindow = nullptr;
-  SetProgramConfig(DefaultProgramConfig());
   unsetenv("PLIMSAR_SETTINGS_FILE");
   server_.Stop();
   std::error_code ignored;
@@ -40,8 +36,8 @@ std::string ProgramOnFixture::PageUrl(std::string_view name) const {
   return "http://" + host_ + "/" + std::string(name);
 }
 
-std::string ProgramOnFixture::SharePath() const { return UrlPath(SharePageUrl()); }
-std::string ProgramOnFixture::NoticePath() const { return UrlPath(UpdateNoticeUrl()); }
+std::string ProgramOnFixture::SharePath() const { return UrlPath(program_->config.sharePageUrl); }
+std::string ProgramOnFixture::NoticePath() const { return UrlPath(program_->config.updateNoticeUrl); }
 
 void ProgramOnFixture::Serve(const std::string& path, std::string body) {
   server_.On(path, fixture::Reply::Make(200, {"Content-Type: text/html; charset=utf-8"}, std::move(body)));
@@ -56,8 +52,9 @@ int ProgramOnFixture::RequestsFor(std::string_view path) const {
   return count;
 }
 
-ui::FakeWindow& ProgramOnFixture::LoadMain(ProgramHooks hooks) {
-  LoadMainWindow(std::move(hooks));
+ui::FakeWindow& ProgramOnFixture::LoadMain(MainWindowHandlers handlers) {
+  program_->handlers = std::move(handlers);
+  LoadMainWindow(*program_);
   return *toolkit_.Find("MainWindow");
 }
 

@@ -1,24 +1,23 @@
 // The program's handlers on a fake toolkit, with every address of the program
 // on a loopback fixture server that serves the fixture pages: the harness of the
-// mini-play and notices tests.
+// mini-play and notices handler tests.
 #ifndef PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_
 #define PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "app/startup.h"
-#include "regex/regex_object.h"
+#include "app/program.h"
 #include "tests/http/fixture_server.h"
 #include "ui/fake_toolkit.h"
 
 namespace playtest {
 
 // Starts the server (each page at "/<file name>", a connectivity probe, the
-// share page as share.html and the notice as notice_current.html), points the
-// program's configuration at it, gives the program a fresh settings file, the
-// fake toolkit and a CounterRegex. The destructor puts the program's globals
-// back.
+// share page as share.html and the notice as notice_current.html) and makes a
+// fresh program on the fake toolkit whose configuration points at the server,
+// with a fresh settings file and a CounterRegex, as start-up leaves it.
 class ProgramOnFixture {
  public:
   ProgramOnFixture();
@@ -31,11 +30,13 @@ class ProgramOnFixture {
 
   fixture::Server& server() { return server_; }
   ui::FakeToolkit& toolkit() { return toolkit_; }
+  // The program's state; its configuration may be changed before LoadMain.
+  Program& state() { return *program_; }
   // "127.0.0.1:<port>".
   const std::string& host() const { return host_; }
   // "http://127.0.0.1:<port>/<name>".
   std::string PageUrl(std::string_view name) const;
-  // The paths of SharePageUrl() and UpdateNoticeUrl() on the server.
+  // The paths of the configured share page and update notice on the server.
   std::string SharePath() const;
   std::string NoticePath() const;
 
@@ -44,14 +45,14 @@ class ProgramOnFixture {
   // The number of requests received whose target, before any "?", is `path`.
   int RequestsFor(std::string_view path) const;
 
-  // Loads MainWindow with `hooks` (the created, size-changed and first
+  // Loads MainWindow with `handlers` (the created, size-changed and first
   // activation handling run inside) and returns it.
-  ui::FakeWindow& LoadMain(ProgramHooks hooks);
+  ui::FakeWindow& LoadMain(MainWindowHandlers handlers);
 
  private:
   fixture::Server server_;
   ui::FakeToolkit toolkit_;
-  RegexObject counterRegex_;
+  std::unique_ptr<Program> program_;
   std::string host_;
   std::string folder_;
   bool started_ = false;

@@ -1,8 +1,8 @@
-// The test fixture of the shell tests: the fake toolkit, a fresh settings file,
-// and the program's addresses on a loopback fixture server that answers the
-// connectivity probe.
-#ifndef PLIMSAR_APP_SHELL_TEST_SUPPORT_H_
-#define PLIMSAR_APP_SHELL_TEST_SUPPORT_H_
+// The test fixture of the shell tests: the fake toolkit, a fresh program on it,
+// a fresh settings file, and the program's addresses on a loopback fixture
+// server that answers the connectivity probe.
+#ifndef PLIMSAR_TESTS_PAGES_SHELL_TEST_SUPPORT_H_
+#define PLIMSAR_TESTS_PAGES_SHELL_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,10 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
-#include "app/app.h"
 #include "app/config.h"
+#include "app/program.h"
 #include "app/startup.h"
 #include "tests/http/fixture_server.h"
 #include "ui/fake_toolkit.h"
@@ -29,19 +30,20 @@ class ShellTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    SetProgramConfig(DefaultProgramConfig());
     ::unsetenv("PLIMSAR_SETTINGS_FILE");
     std::error_code ignored;
     std::filesystem::remove_all(settingsFolder_, ignored);
   }
 
   // Points the connectivity probe at `url`, every other address at the server.
-  void UseProbe(const std::string& url) { SetProgramConfig(FixtureProgramConfig(origin_, url)); }
+  void UseProbe(const std::string& url) { program.config = FixtureProgramConfig(origin_, url); }
 
-  // Runs the whole program until it ends; its exit code.
-  int Run(ProgramHooks hooks = {}) {
+  // Runs the whole program with `handlers` in MainWindow until it ends; its exit
+  // code.
+  int Run(MainWindowHandlers handlers = {}) {
+    program.handlers = std::move(handlers);
     try {
-      RunProgram(toolkit, std::move(hooks));
+      RunProgram(program);
     } catch (const ui::FakeExit& exit) {
       return exit.code;
     }
@@ -65,10 +67,11 @@ class ShellTest : public ::testing::Test {
 
   fixture::Server server;
   ui::FakeToolkit toolkit;
+  Program program{toolkit};
 
  private:
   std::string settingsFolder_;
   std::string origin_;
 };
 
-#endif  // PLIMSAR_APP_SHELL_TEST_SUPPORT_H_
+#endif  // PLIMSAR_TESTS_PAGES_SHELL_TEST_SUPPORT_H_

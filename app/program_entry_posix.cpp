@@ -1,0 +1,10 @@
+#include <cstdlib>
+#include <string>
+
+#include "app/program_entry.h"
+#include "text/codepage.h"
+
+Text EnvironmentText(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  return value != nullptr ? Text(Utf8TextToGbk(value)) : Text();
+}

@@ -365,10 +365,10 @@ def first_run(s):
                  lambda: s.server.asked(player_path, ENGINE) > before)
         s.screen.wait_colour("the %s player drawn" % site, main, player, colour)
         check(s.server.asked("/" + page) >= 1, "%s was not fetched" % page)
+        if page == SITES[0][0]:
+            s.screen.crop("main-window-gtk", main.outer())
     check(s.server.asked_exactly("/player/swfPlayer.swf?id=1794216&amp;vid=1794216&amp") >= 1,
           "the third site's address was not used verbatim")
-    outer = main.outer()
-    s.screen.crop("main-window-gtk", outer)
 
     videos = s.server.asked(TUTORIAL_VIDEO_PATH)
     s.play(main, s.server.url("/other_site.html"))

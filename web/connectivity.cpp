@@ -3,12 +3,13 @@
 #include <optional>
 
 #include "web/internet_session.h"
+#include "web/request_settings.h"
 
 bool InternetConnected() { return InternetConnectedState(); }
 
 bool CanOpenAddress(std::string_view address) {
   std::unique_ptr<InternetSession> session =
-      OpenInternetSession("test", InternetAccess::kPreconfig, std::nullopt, std::nullopt);
+      OpenInternetSession(kConnectivityProbe.agent, kConnectivityProbe.access, std::nullopt, std::nullopt);
   if (!session) return false;
-  return session->OpenUrl(address, kInternetFlagReload) != nullptr;
+  return session->OpenUrl(address, kConnectivityProbe.flags) != nullptr;
 }

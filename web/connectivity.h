@@ -11,7 +11,7 @@ bool InternetConnected();
 
 // Opens `address` with the agent "test", the preconfigured access settings and
 // a cache-bypassing reload; true exactly when a response came back (whatever its
-// status). Nothing is read.
+// status) within the request deadline. Nothing is read.
 bool CanOpenAddress(std::string_view address);
 
 #endif  // PLIMSAR_WEB_CONNECTIVITY_H_

@@ -7,6 +7,10 @@
 //
 // Handles close when their objects are destroyed. A connection or request must
 // not outlive the session it came from.
+//
+// Both sessions bound every request by web/request_settings.h: its connect and
+// receive time limits, its deadline (from the send to the last byte; past it
+// every call fails and TimedOut() says so) and its number of redirects.
 #ifndef PLIMSAR_WEB_INTERNET_SESSION_H_
 #define PLIMSAR_WEB_INTERNET_SESSION_H_
 
@@ -42,12 +46,14 @@ class InternetRequest {
 
   // HttpSendRequest: sends the request line, `headers` (lines separated by
   // "\r\n"; a trailing line break is allowed) and `body`, then receives the
-  // final response's headers, following redirects as the flags allow. False
-  // when no response came.
+  // final response's headers, following redirects as the flags allow (at most
+  // kMaxRedirects). False when no response came, when the redirects run out
+  // and when the deadline passed. Starts the request's deadline.
   virtual bool Send(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) = 0;
 
-  // InternetReadFile: up to `size` body bytes into `buffer`; *read = 0 at the
-  // end of the body. False on a failed read.
+  // InternetReadFile: up to `size` body bytes into `buffer`, returning once
+  // some have arrived; *read = 0 at the end of the body. False on a failed
+  // read and once the deadline has passed.
   virtual bool Read(std::uint8_t* buffer, std::size_t size, std::size_t* read) = 0;
 
   // HttpQueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF): the final response's status
@@ -58,6 +64,9 @@ class InternetRequest {
   // HttpQueryInfo(HTTP_QUERY_CONTENT_LENGTH): the Content-Length value as sent;
   // nothing when the response has none.
   virtual std::optional<Text> ContentLength() = 0;
+
+  // Whether the request's deadline ended it.
+  virtual bool TimedOut() const = 0;
 };
 
 // A connection handle (InternetConnect with INTERNET_SERVICE_HTTP).
@@ -84,7 +93,8 @@ class InternetSession {
                                                       const std::optional<Text>& password) = 0;
 
   // InternetOpenUrl with no extra headers: requests `address` with `flags` and
-  // gives the request once its response headers are in; nothing otherwise.
+  // gives the request once its response headers are in; nothing otherwise
+  // (also when the deadline passed first).
   virtual std::unique_ptr<InternetRequest> OpenUrl(std::string_view address, std::uint32_t flags) = 0;
 };
 
@@ -101,8 +111,5 @@ bool InternetConnectedState();
 // besides the system's, for tests against a loopback TLS server; an empty path
 // removes it. WinINet uses the system's store only: no effect there.
 void TrustExtraCertificateAuthorities(std::string_view pemPath);
-
-// The largest body the program reads from one response.
-inline constexpr std::size_t kMaxResponseBody = 64u * 1024u * 1024u;
 
 #endif  // PLIMSAR_WEB_INTERNET_SESSION_H_

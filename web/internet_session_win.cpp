@@ -1,12 +1,26 @@
 // The Internet session as WinINet itself: every call is the WinINet call of the
 // same name (wide forms), texts converted with code page 936.
+//
+// Two things WinINet does not bound are bounded here, as web/request_settings.h
+// says: redirects are followed here (each request is opened with
+// INTERNET_FLAG_NO_AUTO_REDIRECT, and the next hop is a request of our own,
+// composed as WinINet composes it), and the deadline is kept by setting the
+// connect, send and receive time limits of every blocking call to at most the
+// time left and by reading only what has arrived (InternetQueryDataAvailable
+// first): InternetReadFile waits for its whole buffer, so a server that drips
+// would hold it far past any receive limit.
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "text/codepage.h"
 #include "web/internet_session.h"
+#include "web/request_settings.h"
+#include "web/url_split.h"
 
 namespace {
 
@@ -22,31 +36,81 @@ Text Narrow(const wchar_t* units, std::size_t count) {
 // Closes a WinINet handle when it goes.
 class Handle {
  public:
-  explicit Handle(HINTERNET h) : h_(h) {}
-  ~Handle() {
-    if (h_) InternetCloseHandle(h_);
-  }
+  explicit Handle(HINTERNET h = nullptr) : h_(h) {}
+  ~Handle() { Reset(nullptr); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   HINTERNET get() const { return h_; }
+  void Reset(HINTERNET h) {
+    if (h_) InternetCloseHandle(h_);
+    h_ = h;
+  }
 
  private:
   HINTERNET h_;
 };
 
+void SetTimeLimit(HINTERNET h, DWORD option, std::chrono::milliseconds limit) {
+  DWORD ms = static_cast<DWORD>(limit.count());
+  InternetSetOptionW(h, option, &ms, sizeof ms);
+}
+
+// The settings a request needs from its session and connection.
+struct Origin {
+  HINTERNET session = nullptr;  // not owned
+  Text agent;
+  std::string host;
+  int port = 0;
+};
+
 class WinRequest : public InternetRequest {
  public:
-  explicit WinRequest(HINTERNET h) : handle_(h) {}
+  // `h` was opened with `flags` plus INTERNET_FLAG_NO_AUTO_REDIRECT;
+  // `connection` is its connection handle (owned by the caller).
+  WinRequest(HINTERNET h, HINTERNET connection, Origin origin, std::string verb, std::string path,
+             std::string version, std::uint32_t flags)
+      : handle_(h),
+        connection_(connection),
+        origin_(std::move(origin)),
+        verb_(std::move(verb)),
+        version_(std::move(version)),
+        flags_(flags) {
+    here_.secure = (flags & kInternetFlagSecure) != 0;
+    here_.host = origin_.host;
+    here_.port = origin_.port;
+    here_.path = std::move(path);
+  }
 
   bool Send(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) override {
+    clock_ = RequestClock();
     std::wstring wide = Wide(headers);
-    return HttpSendRequestW(handle_.get(), wide.empty() ? nullptr : wide.c_str(), static_cast<DWORD>(wide.size()),
-                            const_cast<std::uint8_t*>(body), static_cast<DWORD>(body ? bodyLength : 0)) != FALSE;
+    SetTimeLimits(handle_.get());
+    bool ok = HttpSendRequestW(handle_.get(), wide.empty() ? nullptr : wide.c_str(), static_cast<DWORD>(wide.size()),
+                               const_cast<std::uint8_t*>(body), static_cast<DWORD>(body ? bodyLength : 0)) != FALSE;
+    if (ok && !(flags_ & kInternetFlagNoAutoRedirect)) ok = FollowRedirects(headers, body, bodyLength);
+    if (!ok) {
+      failed_ = true;
+      timedOut_ = clock_.Expired();
+    }
+    return ok;
   }
 
   bool Read(std::uint8_t* buffer, std::size_t size, std::size_t* read) override {
+    *read = 0;
+    if (failed_) return false;
+    if (clock_.Expired()) {
+      timedOut_ = failed_ = true;
+      return false;
+    }
+    SetTimeLimit(handle_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, CallLimit(kReceiveTimeLimit));
+    DWORD available = 0;
+    if (!InternetQueryDataAvailable(handle_.get(), &available, 0, 0)) {
+      timedOut_ = clock_.Expired();
+      return false;
+    }
+    if (available == 0) return true;
     DWORD got = 0;
-    BOOL ok = InternetReadFile(handle_.get(), buffer, static_cast<DWORD>(size), &got);
+    BOOL ok = InternetReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min<std::size_t>(size, available)), &got);
     *read = ok ? got : 0;
     return ok != FALSE;
   }
@@ -54,48 +118,188 @@ class WinRequest : public InternetRequest {
   // Wine answers even when no response came, with an empty block: that is
   // "no headers", as WinINet on Windows reports it.
   std::optional<Text> RawHeaders() override {
-    std::optional<Text> raw = Query(HTTP_QUERY_RAW_HEADERS_CRLF);
+    std::optional<Text> raw = Query(handle_.get(), HTTP_QUERY_RAW_HEADERS_CRLF);
     if (raw && raw->rfind("HTTP/", 0) != 0) return std::nullopt;
+    if (redirectFailed_) return std::nullopt;
     return raw;
   }
 
-  std::optional<Text> ContentLength() override { return Query(HTTP_QUERY_CONTENT_LENGTH); }
+  std::optional<Text> ContentLength() override {
+    if (redirectFailed_) return std::nullopt;
+    return Query(handle_.get(), HTTP_QUERY_CONTENT_LENGTH);
+  }
+
+  bool TimedOut() const override { return timedOut_; }
 
  private:
-  std::optional<Text> Query(DWORD level) {
+  static std::optional<Text> Query(HINTERNET h, DWORD level) {
     DWORD bytes = 0;
-    HttpQueryInfoW(handle_.get(), level, nullptr, &bytes, nullptr);
+    HttpQueryInfoW(h, level, nullptr, &bytes, nullptr);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
     std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (!HttpQueryInfoW(handle_.get(), level, buffer.data(), &bytes, nullptr)) return std::nullopt;
+    if (!HttpQueryInfoW(h, level, buffer.data(), &bytes, nullptr)) return std::nullopt;
     return Narrow(buffer.data(), bytes / sizeof(wchar_t));
   }
 
+  // `limit`, or just past the deadline when that comes first, so that a call
+  // that waits out its limit finds the deadline passed.
+  std::chrono::milliseconds CallLimit(std::chrono::milliseconds limit) const {
+    std::chrono::milliseconds left = clock_.Remaining();
+    return limit < left ? limit : left + std::chrono::milliseconds(50);
+  }
+
+  void SetTimeLimits(HINTERNET h) const {
+    SetTimeLimit(h, INTERNET_OPTION_CONNECT_TIMEOUT, CallLimit(kConnectTimeLimit));
+    SetTimeLimit(h, INTERNET_OPTION_SEND_TIMEOUT, CallLimit(kReceiveTimeLimit));
+    SetTimeLimit(h, INTERNET_OPTION_RECEIVE_TIMEOUT, CallLimit(kReceiveTimeLimit));
+  }
+
+  bool RedirectFailed() {
+    redirectFailed_ = true;
+    return false;
+  }
+
+  // Follows the redirects of the response in hand, as WinINet would: the
+  // caller's lines go out again with the agent first and the Host line
+  // written anew at the end; a request that goes on as a GET loses its body
+  // and Content-Type. False when a hop fails, the redirects run past
+  // kMaxRedirects or the deadline passes.
+  bool FollowRedirects(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) {
+    for (int hop = 0;; ++hop) {
+      DWORD status = 0;
+      DWORD size = sizeof status;
+      if (!HttpQueryInfoW(handle_.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) {
+        return true;
+      }
+      bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+      std::optional<Text> location = redirect ? Query(handle_.get(), HTTP_QUERY_LOCATION) : std::nullopt;
+      if (!location || location->empty()) return true;
+      std::optional<UrlParts> next = ResolveLocation(here_, *location);
+      if (!next) return true;
+      // Plain to secure only when the flags allow it; secure to plain never.
+      if (here_.secure && !next->secure && !(flags_ & kInternetFlagIgnoreRedirectToHttp)) return RedirectFailed();
+      if (!here_.secure && next->secure && !(flags_ & kInternetFlagIgnoreRedirectToHttps)) return RedirectFailed();
+      if (hop >= kMaxRedirects || clock_.Expired()) return RedirectFailed();
+      if (verb_ != "GET" && verb_ != "HEAD" && status != 307 && status != 308) {
+        verb_ = "GET";
+        body = nullptr;
+        bodyLength = 0;
+      }
+      if (next->host != here_.host || next->port != here_.port) {
+        std::wstring host = Wide(next->host);
+        HINTERNET c = InternetConnectW(origin_.session, host.c_str(), static_cast<INTERNET_PORT>(next->port),
+                                       nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        if (!c) return RedirectFailed();
+        ownConnection_.Reset(c);
+        connection_ = c;
+      }
+      std::uint32_t flags = (flags_ & ~kInternetFlagSecure) | kInternetFlagNoAutoRedirect |
+                            (next->secure ? kInternetFlagSecure : 0);
+      std::wstring verb = Wide(verb_);
+      std::wstring path = Wide(next->path.empty() ? "/" : next->path);
+      std::wstring version = Wide(version_);
+      HINTERNET h = HttpOpenRequestW(connection_, verb.c_str(), path.c_str(), version.c_str(), nullptr, nullptr,
+                                     flags, 0);
+      if (!h) return RedirectFailed();
+      handle_.Reset(h);
+      here_ = *next;
+      std::wstring agent = Wide("User-Agent: " + origin_.agent);
+      HttpAddRequestHeadersW(h, agent.c_str(), static_cast<DWORD>(agent.size()), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
+      std::wstring lines = Wide(HopHeaders(headers));
+      if (!lines.empty()) {
+        HttpAddRequestHeadersW(h, lines.c_str(), static_cast<DWORD>(lines.size()),
+                               HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+      }
+      bool defaultPort = next->secure ? next->port == 443 : next->port == 80;
+      std::wstring hostLine =
+          Wide("Host: " + next->host + (defaultPort ? std::string() : ":" + std::to_string(next->port)));
+      HttpAddRequestHeadersW(h, hostLine.c_str(), static_cast<DWORD>(hostLine.size()),
+                             HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+      SetTimeLimits(h);
+      if (!HttpSendRequestW(h, nullptr, 0, const_cast<std::uint8_t*>(body), static_cast<DWORD>(body ? bodyLength : 0))) {
+        return RedirectFailed();
+      }
+    }
+  }
+
+  // The caller's lines for the next hop: a GET goes without Content-Type.
+  std::string HopHeaders(std::string_view headers) const {
+    std::string out;
+    std::size_t start = 0;
+    while (start < headers.size()) {
+      std::size_t end = headers.find("\r\n", start);
+      if (end == std::string_view::npos) end = headers.size();
+      std::string_view line = headers.substr(start, end - start);
+      start = end + 2;
+      std::string name = LowerCase(line.substr(0, line.find(':')));
+      if (line.empty() || name == "content-length" || (verb_ == "GET" && name == "content-type")) continue;
+      out += std::string(line) + "\r\n";
+    }
+    return out;
+  }
+
   Handle handle_;
+  HINTERNET connection_;
+  Handle ownConnection_;
+  Origin origin_;
+  UrlParts here_;
+  std::string verb_;
+  std::string version_;
+  std::uint32_t flags_;
+  RequestClock clock_;
+  bool failed_ = false;
+  bool redirectFailed_ = false;
+  bool timedOut_ = false;
 };
 
 class WinConnection : public InternetConnection {
  public:
-  explicit WinConnection(HINTERNET h) : handle_(h) {}
+  WinConnection(HINTERNET h, Origin origin) : handle_(h), origin_(std::move(origin)) {}
 
   std::unique_ptr<InternetRequest> OpenRequest(std::string_view verb, std::string_view path, std::string_view version,
                                                std::uint32_t flags) override {
     std::wstring v = Wide(verb);
     std::wstring p = Wide(path);
     std::wstring ver = Wide(version);
-    HINTERNET h = HttpOpenRequestW(handle_.get(), v.c_str(), p.c_str(), ver.c_str(), nullptr, nullptr, flags, 0);
+    HINTERNET h = HttpOpenRequestW(handle_.get(), v.c_str(), p.c_str(), ver.c_str(), nullptr, nullptr,
+                                   flags | kInternetFlagNoAutoRedirect, 0);
     if (!h) return nullptr;
-    return std::make_unique<WinRequest>(h);
+    return std::make_unique<WinRequest>(h, handle_.get(), origin_, verb.empty() ? "GET" : std::string(verb),
+                                        std::string(path), version.empty() ? "HTTP/1.1" : std::string(version),
+                                        flags);
   }
 
  private:
   Handle handle_;
+  Origin origin_;
+};
+
+// A request made by OpenUrl, with the connection it came from.
+class WinUrlRequest : public InternetRequest {
+ public:
+  WinUrlRequest(std::unique_ptr<InternetConnection> connection, std::unique_ptr<InternetRequest> request)
+      : connection_(std::move(connection)), request_(std::move(request)) {}
+  ~WinUrlRequest() override { request_.reset(); }
+
+  bool Send(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) override {
+    return request_->Send(headers, body, bodyLength);
+  }
+  bool Read(std::uint8_t* buffer, std::size_t size, std::size_t* read) override {
+    return request_->Read(buffer, size, read);
+  }
+  std::optional<Text> RawHeaders() override { return request_->RawHeaders(); }
+  std::optional<Text> ContentLength() override { return request_->ContentLength(); }
+  bool TimedOut() const override { return request_->TimedOut(); }
+
+ private:
+  std::unique_ptr<InternetConnection> connection_;
+  std::unique_ptr<InternetRequest> request_;
 };
 
 class WinSession : public InternetSession {
  public:
-  explicit WinSession(HINTERNET h) : handle_(h) {}
+  WinSession(HINTERNET h, Text agent) : handle_(h), agent_(std::move(agent)) {}
 
   std::unique_ptr<InternetConnection> Connect(std::string_view host, int port, const std::optional<Text>& userName,
                                               const std::optional<Text>& password) override {
@@ -106,18 +310,26 @@ class WinSession : public InternetSession {
                                    userName ? user.c_str() : nullptr, password ? pass.c_str() : nullptr,
                                    INTERNET_SERVICE_HTTP, 0, 0);
     if (!c) return nullptr;
-    return std::make_unique<WinConnection>(c);
+    return std::make_unique<WinConnection>(c, Origin{handle_.get(), agent_, std::string(host), port});
   }
 
+  // InternetOpenUrl's work, made of the calls above so that its redirects and
+  // its deadline are kept like every other request's.
   std::unique_ptr<InternetRequest> OpenUrl(std::string_view address, std::uint32_t flags) override {
-    std::wstring a = Wide(address);
-    HINTERNET h = InternetOpenUrlW(handle_.get(), a.c_str(), nullptr, 0, flags, 0);
-    if (!h) return nullptr;
-    return std::make_unique<WinRequest>(h);
+    std::optional<UrlParts> parts = SplitUrl(address.substr(0, address.find('#')));
+    if (!parts) return nullptr;
+    if (parts->secure) flags |= kInternetFlagSecure;
+    std::unique_ptr<InternetConnection> connection = Connect(parts->host, parts->port, std::nullopt, std::nullopt);
+    if (!connection) return nullptr;
+    std::unique_ptr<InternetRequest> request =
+        connection->OpenRequest("GET", parts->path.empty() ? "/" : parts->path, "HTTP/1.1", flags);
+    if (!request || !request->Send({}, nullptr, 0)) return nullptr;
+    return std::make_unique<WinUrlRequest>(std::move(connection), std::move(request));
   }
 
  private:
   Handle handle_;
+  Text agent_;
 };
 
 }  // namespace
@@ -131,7 +343,12 @@ std::unique_ptr<InternetSession> OpenInternetSession(std::string_view agent, Int
   HINTERNET h = InternetOpenW(a.c_str(), static_cast<DWORD>(access), proxyName ? proxy.c_str() : nullptr,
                               proxyBypass ? bypass.c_str() : nullptr, 0);
   if (!h) return nullptr;
-  return std::make_unique<WinSession>(h);
+  // The limits every handle of the session starts with; each request narrows
+  // them to its deadline.
+  SetTimeLimit(h, INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeLimit);
+  SetTimeLimit(h, INTERNET_OPTION_SEND_TIMEOUT, kReceiveTimeLimit);
+  SetTimeLimit(h, INTERNET_OPTION_RECEIVE_TIMEOUT, kReceiveTimeLimit);
+  return std::make_unique<WinSession>(h, Text(agent));
 }
 
 bool InternetConnectedState() {

@@ -7,10 +7,11 @@
 #include "text/text.h"
 
 // GETs `address` (cut before its first "#"; user name and password taken from
-// it) over HTTP/1.0 with "Accept: */*" and returns every body byte read. Empty
-// bytes when the address is empty or cannot be split, when the request cannot be
-// opened or sent, and when the body grows past the request size limit
-// (kMaxResponseBody). The HTTP status is not looked at.
+// it) over HTTP/1.0 with "Accept: */*" and returns every body byte read; a read
+// that fails (a connection cut mid-body) ends the body there. Empty bytes when
+// the address is empty or cannot be split, when the request cannot be opened or
+// sent, when the body grows past kMaxResponseBody and when the request deadline
+// passes (web/request_settings.h). The HTTP status is not looked at.
 Bytes ReadUrlBytes(std::string_view address);
 
 #endif  // PLIMSAR_WEB_URL_READ_H_

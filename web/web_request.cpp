@@ -4,13 +4,12 @@
 #include <memory>
 
 #include "web/cookies.h"
+#include "web/request_settings.h"
 #include "web/url.h"
 
 namespace {
 
-constexpr std::size_t kReadChunk = 1024;
-constexpr int kHeaderBufferSize = 5000;
-constexpr std::string_view kHttpVersion = "HTTP/1.1";
+constexpr std::size_t kReadChunk = kPageRequest.readSize;
 
 // The declared body length, when the response has a usable one, so the body
 // buffer is allocated once.
@@ -30,7 +29,7 @@ bool StartsWithSecureScheme(std::string_view address) {
 }
 
 Text UserAgentFor(const Text& extraHeaders) {
-  if (Find(extraHeaders, "User-Agent:", 1, true) == kNotFound) return Text(kDefaultUserAgent);
+  if (Find(extraHeaders, "User-Agent:", 1, true) == kNotFound) return Text(kPageRequest.agent);
   Text agent = Trim(TextBetween(extraHeaders, "User-Agent:", "\r\n"));
   if (agent.empty()) agent = HeaderLineValue(extraHeaders);
   return agent;
@@ -90,7 +89,7 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
 
   std::unique_ptr<InternetSession> session;
   if (proxy.empty()) {
-    session = OpenInternetSession(agent, InternetAccess::kDirect, std::nullopt, std::nullopt);
+    session = OpenInternetSession(agent, kPageRequest.access, std::nullopt, std::nullopt);
   } else {
     Text proxyName = secure ? Text(proxy) : "http=" + Text(proxy);
     session = OpenInternetSession(agent, InternetAccess::kProxy, proxyName, Text());
@@ -101,12 +100,12 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
       session->Connect(UrlHost(address), UrlPort(address), std::nullopt, std::nullopt);
   if (!connection) return {};
 
-  std::uint32_t flags = kInternetFlagReload | kInternetFlagNeedFile;
+  std::uint32_t flags = kPageRequest.flags;
   if (cookies) flags |= kInternetFlagNoCookies;
   if (noRedirect) flags |= kInternetFlagNoAutoRedirect;
   flags |= secure ? kInternetFlagSecure : kInternetFlagIgnoreRedirectToHttps;
 
-  std::unique_ptr<InternetRequest> request = connection->OpenRequest(verb, UrlPath(address), kHttpVersion, flags);
+  std::unique_ptr<InternetRequest> request = connection->OpenRequest(verb, UrlPath(address), kPageRequest.version, flags);
   if (!request) return {};
 
   CompleteHeaders(headers, address, cookies);
@@ -139,10 +138,11 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
     }
   }
 
-  rawHeaders = BlankText(kHeaderBufferSize);
+  const bool timedOut = request->TimedOut();
+  rawHeaders = BlankText(kPageHeaderBufferSize);
   std::optional<Text> raw = request->RawHeaders();
   // The block must fit the fixed buffer together with its terminating zero.
-  if (raw && raw->size() + 1 <= static_cast<std::size_t>(kHeaderBufferSize)) rawHeaders = *raw;
+  if (raw && raw->size() + 1 <= static_cast<std::size_t>(kPageHeaderBufferSize)) rawHeaders = *raw;
   rawHeaders = ReplaceText(rawHeaders, "Set-Cookie", "Set-Cookie", 1, -1, false);
 
   request.reset();
@@ -152,7 +152,9 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
   received = CollectReceivedCookies(rawHeaders);
   if (cookies) MergeCookies(*cookies, received);
 
-  if (tooLarge) return {};
+  // Past the size limit or the deadline the request has failed; a body that
+  // the server cut short is returned as far as it came.
+  if (tooLarge || timedOut) return {};
   return body;
 }
 

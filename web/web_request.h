@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "text/text.h"
-#include "web/internet_session.h"
+#include "web/request_settings.h"
 
-// The agent sent when the caller's headers name none.
-inline constexpr std::string_view kDefaultUserAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
-
-// Performs one GET or POST request and returns the response body; empty bytes on
-// any failure and when the response has no body. A body larger than
-// kMaxResponseBody ends the read and also gives empty bytes.
+// Performs one GET or POST request (kPageRequest of web/request_settings.h)
+// and returns the response body as far as it arrived: a read that fails, such
+// as a connection the server cuts mid-body, ends the body there. Empty bytes
+// when the request cannot be made or sent (no response), when the response has
+// no body, when the body grows past kMaxResponseBody, when the redirects run
+// past kMaxRedirects and when the request deadline passes.
 //   address          page address, with or without a scheme; also sent as the Referer.
 //   method           1 sends "POST", anything else "GET"; any value but 0 sends a body.
 //   bodyText         body to send when *bodyBytes is empty (or bodyBytes is null).
@@ -35,8 +35,9 @@ Bytes WebRequest(std::string_view address, int method = 0, std::string_view body
                  Text* responseHeaders = nullptr, bool noRedirect = false, Bytes* bodyBytes = nullptr,
                  std::string_view proxy = {});
 
-// The body of a GET request for `address` as text (up to its first zero byte);
-// the empty text on any failure.
+// The body of a GET request for `address` as text (up to its first zero byte):
+// WebRequest's result, so the empty text when the request failed and the text
+// as far as it arrived when the server cut the body short.
 Text WebGet(std::string_view address);
 
 // The part of `text` after its first ":", trimmed; empty when there is no ":".

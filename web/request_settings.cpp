@@ -1,0 +1,27 @@
+#include "web/request_settings.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<long long> deadlineInForce{kRequestDeadline.count()};
+
+}  // namespace
+
+std::chrono::milliseconds RequestDeadline() { return std::chrono::milliseconds(deadlineInForce.load()); }
+
+void SetRequestDeadline(std::chrono::milliseconds deadline) {
+  deadlineInForce = deadline.count() > 0 ? deadline.count() : kRequestDeadline.count();
+}
+
+RequestClock::RequestClock() : end_(std::chrono::steady_clock::now() + RequestDeadline()) {}
+
+std::chrono::milliseconds RequestClock::Remaining() const {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+std::chrono::milliseconds RequestClock::Within(std::chrono::milliseconds limit) const {
+  return std::max(std::min(limit, Remaining()), std::chrono::milliseconds(1));
+}

@@ -382,6 +382,42 @@ TEST_F(WebRequestTest, ConnectivityPrimitives) {
   EXPECT_FALSE(CanOpenAddress("http://127.0.0.1:" + std::to_string(fixture::UnusedPort()) + "/"));
 }
 
+// Hostile servers, with the deadline shortened as the test build shortens it:
+// every call returns (the test's time limit guards that) with the result of a
+// failed request, or with the body as far as it came when the server cut it.
+TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
+  SetRequestDeadline(std::chrono::milliseconds(1000));
+  struct Case {
+    fixture::Hostile kind;
+    std::string body;  // WebGet and ReadUrlBytes
+    bool online;       // the probe gets its response headers
+  };
+  const std::string cut(2000, 'r');
+  const std::vector<Case> cases = {
+      {fixture::Hostile::kSlowDrip, "", true},
+      {fixture::Hostile::kNeverAnswer, "", false},
+      {fixture::Hostile::kRedirectLoop, "", false},
+      {fixture::Hostile::kResetMidBody, cut, true},
+      {fixture::Hostile::kOverlongLength, "", true},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    const std::string path = "/hostile" + std::to_string(i);
+    server.On(path, fixture::HostileReply(c.kind, path));
+    std::size_t before = server.Requests().size();
+    EXPECT_EQ(WebGet(server.Url(path)), c.body);
+    EXPECT_EQ(S(ReadUrlBytes(server.Url(path))), c.body);
+    EXPECT_EQ(CanOpenAddress(server.Url(path)), c.online);
+    if (c.kind == fixture::Hostile::kRedirectLoop) {
+      // Each call: the request and kMaxRedirects redirects followed, then it fails.
+      EXPECT_EQ(server.Requests().size() - before, 3u * (kMaxRedirects + 1));
+    }
+  }
+  SetRequestDeadline(std::chrono::milliseconds(0));
+  EXPECT_EQ(RequestDeadline(), kRequestDeadline);
+}
+
 // A certificate of the test's own making, and the openssl program to make it.
 class TlsTest : public ::testing::Test {
  protected:

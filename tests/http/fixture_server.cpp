@@ -110,6 +110,33 @@ Reply Reply::Redirect(int status, std::string location) {
   return Make(status, {"Location: " + location, "Content-Type: text/html"}, "moved");
 }
 
+Reply HostileReply(Hostile kind, const std::string& path) {
+  switch (kind) {
+    case Hostile::kSlowDrip: {
+      Reply reply = Reply::Make(200, {"Content-Type: text/html", "Content-Length: 100000"}, "d");
+      reply.dripInterval = std::chrono::milliseconds(500);
+      reply.endless = true;
+      return reply;
+    }
+    case Hostile::kNeverAnswer: {
+      Reply reply;
+      reply.silent = true;
+      return reply;
+    }
+    case Hostile::kRedirectLoop:
+      return Reply::Redirect(302, path);
+    case Hostile::kResetMidBody: {
+      Reply reply = Reply::Make(200, {"Content-Type: text/html"}, std::string(4000, 'r'));
+      reply.cutAfter = reply.head.size() + 2000;
+      reply.reset = true;
+      return reply;
+    }
+    case Hostile::kOverlongLength:
+      return Reply::Make(200, {"Content-Type: text/html", "Content-Length: 1000000"}, "short");
+  }
+  return Reply::Make(500, {}, "");
+}
+
 struct Server::Impl {
   mutable std::mutex mutex;
   std::map<std::string, Reply> replies;
@@ -208,8 +235,33 @@ struct Server::Impl {
     return true;
   }
 
+  // Waits up to `interval`, waking early when the server stops; false then.
+  static bool Pause(std::chrono::milliseconds interval, const std::atomic<bool>& stopping) {
+    for (auto slept = std::chrono::milliseconds(0); slept < interval; slept += std::chrono::milliseconds(10)) {
+      if (stopping) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !stopping;
+  }
+
   // Sends a reply; false when the connection must end after it.
   static bool SendReply(io::Stream& stream, const Reply& reply, const std::atomic<bool>& stopping) {
+    if (reply.silent) {
+      // Hold the connection, reading whatever comes, until the client leaves.
+      char buffer[4096];
+      while (stream.Receive(buffer, sizeof buffer) > 0) {
+      }
+      return false;
+    }
+    if (reply.dripInterval.count() > 0) {
+      if (!stream.SendAll(reply.head.data(), reply.head.size())) return false;
+      do {
+        for (char c : reply.body) {
+          if (!Pause(reply.dripInterval, stopping) || !stream.SendAll(&c, 1)) return false;
+        }
+      } while (reply.endless && !reply.body.empty());
+      return false;
+    }
     std::string all = reply.head + reply.body;
     if (reply.cutAfter != std::string::npos) {
       stream.SendAll(all.data(), std::min(reply.cutAfter, all.size()));
@@ -232,6 +284,7 @@ struct Server::Impl {
 
   void Serve(io::Socket s) {
     std::unique_ptr<io::Stream> stream = tls ? tls->Accept(s) : io::PlainStream(s);
+    bool abortive = false;
     if (stream) {
       std::string pending;
       for (;;) {
@@ -242,6 +295,7 @@ struct Server::Impl {
           requests.push_back(request);
         }
         Reply reply = Answer(request);
+        abortive = reply.reset;
         if (!SendReply(*stream, reply, stopping)) break;
       }
     }
@@ -250,8 +304,12 @@ struct Server::Impl {
     auto it = std::find(open.begin(), open.end(), s);
     if (it != open.end()) {
       open.erase(it);
-      io::Shutdown(s);
-      io::Close(s);
+      if (abortive) {
+        io::Abort(s);
+      } else {
+        io::Shutdown(s);
+        io::Close(s);
+      }
     }
   }
 };

@@ -5,6 +5,7 @@
 #ifndef PLIMSAR_TESTS_HTTP_FIXTURE_SERVER_H_
 #define PLIMSAR_TESTS_HTTP_FIXTURE_SERVER_H_
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -45,6 +46,14 @@ struct Reply {
   // away (or `endlessLimit` bytes went out, so the test cannot hang).
   bool endless = false;
   std::size_t endlessLimit = std::size_t{1} << 30;
+  // Nonzero: after the head, the body goes out one byte per interval (again
+  // and again when `endless`) until the client goes away.
+  std::chrono::milliseconds dripInterval{0};
+  // Send nothing at all: read the request and hold the connection until the
+  // client goes away.
+  bool silent = false;
+  // With `cutAfter`: end the connection with a reset instead of an orderly close.
+  bool reset = false;
 
   // A complete response: status line "HTTP/1.1 <status> <reason>", the header
   // lines given (each without line break), then Content-Length (unless a
@@ -56,6 +65,18 @@ struct Reply {
   // A redirect with a Location header and a short body.
   static Reply Redirect(int status, std::string location);
 };
+
+// The ways a hostile server misbehaves.
+enum class Hostile {
+  kSlowDrip,        // the head at once, then body bytes one every 0.5 s, without end
+  kNeverAnswer,     // accepts and reads the request, never answers
+  kRedirectLoop,    // redirects to itself
+  kResetMidBody,    // half the declared body, then a connection reset
+  kOverlongLength,  // declares 1,000,000 bytes, sends 5 and keeps the connection open
+};
+
+// The reply of a hostile server at `path` (the redirect loop names it).
+Reply HostileReply(Hostile kind, const std::string& path);
 
 using Handler = std::function<Reply(const Request&)>;
 

@@ -26,6 +26,8 @@ bool SendAll(Socket s, const char* data, std::size_t size);
 // Ends both directions, waking any thread blocked on the socket.
 void Shutdown(Socket s);
 void Close(Socket s);
+// Closes with a reset (RST) instead of an orderly end.
+void Abort(Socket s);
 
 // A byte stream over a connection: plain, or TLS on the native flavour.
 class Stream {

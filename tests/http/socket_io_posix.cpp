@@ -76,6 +76,12 @@ void Shutdown(Socket s) { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
 
 void Close(Socket s) { ::close(static_cast<int>(s)); }
 
+void Abort(Socket s) {
+  linger now{1, 0};
+  ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  ::close(static_cast<int>(s));
+}
+
 namespace {
 
 class Plain : public Stream {

@@ -81,6 +81,12 @@ void Shutdown(Socket s) { ::shutdown(Raw(s), SD_BOTH); }
 
 void Close(Socket s) { ::closesocket(Raw(s)); }
 
+void Abort(Socket s) {
+  linger now{1, 0};
+  ::setsockopt(Raw(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&now), sizeof now);
+  ::closesocket(Raw(s));
+}
+
 namespace {
 
 class Plain : public Stream {

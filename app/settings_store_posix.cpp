@@ -1,12 +1,19 @@
-// The settings store on a small file of this user.
+// The settings store on a small file of this user (format: settings_file.h).
 //
-// One value per line: "<path>=<value>", both escaped (%XX for '%', '=', and
-// control bytes), the key path and value name compared without regard to the
-// case of A-Z as the registry does. A write rewrites the whole file through a
-// temporary file renamed over it, so a crash never leaves half a file; lines
-// that do not parse are skipped on reading and the damaged file is kept beside
-// the new one (".damaged") before the first rewrite, so nothing readable is lost.
+// A write rewrites the whole file through a temporary file beside it, "<file>.new",
+// which is synced and renamed over it, so a crash never leaves half a file. The
+// temporary file is also the writers' lock: a writer holds an exclusive flock on
+// it from before reading the file until after the rename, so two programs that
+// write at once both land. Its name is fixed, so what an interrupted writer left
+// there is simply overwritten by the next write.
+//
+// A file that exists but cannot be read (no permission, a read error, not a
+// regular file) reads as holding no values and is never replaced: the write
+// fails. A file with lines that do not parse keeps every readable value, and is
+// copied beside the new one (".damaged") before the first rewrite, so nothing
+// readable is lost.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,116 +21,46 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "app/settings_file.h"
 #include "app/settings_store.h"
 
 namespace {
 
-constexpr std::string_view kHeader = "# plimsar settings";
+enum class FileState { kRead, kMissing, kUnreadable };
 
-struct Entry {
-  Text path;
-  Text value;
-};
-
-struct SettingsFile {
-  std::vector<Entry> entries;
-  bool damaged = false;  // some line did not parse
-};
-
-Text Escape(std::string_view bytes) {
-  static const char* kHex = "0123456789ABCDEF";
-  Text out;
-  for (char ch : bytes) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || b == '%' || b == '=') {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool Unescape(std::string_view in, Text* out) {
-  out->clear();
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      if (static_cast<unsigned char>(in[i]) < 0x20) return false;
-      *out += in[i];
-      continue;
-    }
-    if (i + 2 >= in.size()) return false;
-    int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
-    if (hi < 0 || lo < 0) return false;
-    *out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return true;
-}
-
-// Paths compare as the registry compares names: A-Z and a-z alike.
-Text PathKey(std::string_view path) {
-  SettingPath split = SplitSettingPath(path);
-  return LowerCase(split.key) + "\\" + LowerCase(split.name);
-}
-
-bool ReadWholeFile(const std::string& file, std::string* content) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content->append(buffer, n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-SettingsFile Load(const std::string& file) {
-  SettingsFile settings;
-  std::string content;
-  if (!ReadWholeFile(file, &content)) return settings;
-  std::size_t start = 0;
-  bool first = true;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    // A last line without its newline is a cut-off write of some other tool.
-    const bool complete = end != std::string::npos;
-    std::string_view line(content.data() + start, (complete ? end : content.size()) - start);
-    start = complete ? end + 1 : content.size();
-    if (first) {
-      first = false;
-      if (line == kHeader) continue;
-    }
-    std::size_t eq = line.find('=');
-    Entry entry;
-    if (!complete || eq == std::string_view::npos || !Unescape(line.substr(0, eq), &entry.path) ||
-        !Unescape(line.substr(eq + 1), &entry.value)) {
-      if (!line.empty()) settings.damaged = true;
-      continue;
-    }
-    const Text key = PathKey(entry.path);
-    bool replaced = false;
-    for (Entry& e : settings.entries) {
-      if (PathKey(e.path) == key) {
-        e = entry;
-        replaced = true;
+// Reads the whole settings file. Opening does not wait, so that a named pipe
+// in its place cannot hang the program.
+FileState ReadWholeFile(const std::string& file, std::string* content) {
+  content->clear();
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? FileState::kMissing : FileState::kUnreadable;
+  struct stat info;
+  FileState state = FileState::kRead;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    state = FileState::kUnreadable;
+  } else {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        state = FileState::kUnreadable;
+        break;
       }
+      content->append(buffer, static_cast<std::size_t>(n));
     }
-    if (!replaced) settings.entries.push_back(std::move(entry));
   }
-  return settings;
+  ::close(fd);
+  return state;
+}
+
+// The values of the settings file; none when it is missing or unreadable.
+SettingsFileContent Load(const std::string& file) {
+  std::string bytes;
+  if (ReadWholeFile(file, &bytes) != FileState::kRead) return SettingsFileContent();
+  return ParseSettingsFile(bytes);
 }
 
 void MakeParentDirectories(const std::string& file) {
@@ -132,10 +69,10 @@ void MakeParentDirectories(const std::string& file) {
   }
 }
 
-bool WriteAll(int fd, const std::string& data) {
+bool WriteAll(int fd, std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -145,29 +82,56 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-bool Save(const std::string& file, const SettingsFile& settings) {
-  std::string data(kHeader);
-  data += '\n';
-  for (const Entry& e : settings.entries) data += Escape(e.path) + "=" + Escape(e.value) + "\n";
-  MakeParentDirectories(file);
-  const std::string temporary = file + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
+// The temporary file `name`, opened and locked for this writer alone; -1 when
+// it cannot be. The lock is taken on what the name refers to once it is granted:
+// a writer that held it before may have renamed that file away meanwhile.
+int LockTemporaryFile(const std::string& name) {
+  for (;;) {
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // A file system without locks still takes the write, unguarded.
+    if (rc != 0) return fd;
+    struct stat locked, named;
+    if (::fstat(fd, &locked) == 0 && ::stat(name.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      return fd;
+    }
+    ::close(fd);
   }
-  return true;
 }
 
-const Entry* FindEntry(const SettingsFile& settings, std::string_view path) {
-  const Text key = PathKey(path);
-  for (const Entry& e : settings.entries) {
-    if (PathKey(e.path) == key) return &e;
+void SaveDamagedCopy(const std::string& file, std::string_view bytes) {
+  const std::string damaged = file + ".damaged";
+  FILE* f = std::fopen(damaged.c_str(), "wb");
+  if (f == nullptr) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Read, change and replace, under the writers' lock. False when nothing was
+// changed.
+bool Update(const std::string& file, std::string_view path, std::string_view value) {
+  MakeParentDirectories(file);
+  const std::string temporary = file + ".new";
+  const int fd = LockTemporaryFile(temporary);
+  if (fd < 0) return false;
+  std::string bytes;
+  bool done = false;
+  const FileState state = ReadWholeFile(file, &bytes);
+  if (state != FileState::kUnreadable) {
+    SettingsFileContent content = ParseSettingsFile(bytes);
+    if (content.damaged) SaveDamagedCopy(file, bytes);
+    SetSettingsEntry(&content, path, value);
+    done = ::ftruncate(fd, 0) == 0 && WriteAll(fd, FormatSettingsFile(content)) && ::fsync(fd) == 0 &&
+           std::rename(temporary.c_str(), file.c_str()) == 0;
   }
-  return nullptr;
+  // Still ours while the lock is held: nothing of a failed write stays behind.
+  if (!done) ::unlink(temporary.c_str());
+  ::close(fd);
+  return done;
 }
 
 }  // namespace
@@ -180,37 +144,14 @@ std::string SettingsFilePath() {
   return std::string(home != nullptr ? home : ".") + "/.config/plimsar/settings";
 }
 
-bool SettingExists(std::string_view path) { return FindEntry(Load(SettingsFilePath()), path) != nullptr; }
+bool SettingExists(std::string_view path) {
+  return FindSettingsEntry(Load(SettingsFilePath()), path) != nullptr;
+}
 
 Text ReadSetting(std::string_view path) {
-  const SettingsFile settings = Load(SettingsFilePath());
-  const Entry* e = FindEntry(settings, path);
+  const SettingsFileContent content = Load(SettingsFilePath());
+  const SettingsEntry* e = FindSettingsEntry(content, path);
   return e != nullptr ? e->value : Text();
 }
 
-void WriteSetting(std::string_view path, std::string_view value) {
-  const std::string file = SettingsFilePath();
-  SettingsFile settings = Load(file);
-  if (settings.damaged) {
-    std::string original;
-    if (ReadWholeFile(file, &original)) {
-      const std::string damaged = file + ".damaged";
-      FILE* f = std::fopen(damaged.c_str(), "wb");
-      if (f != nullptr) {
-        std::fwrite(original.data(), 1, original.size(), f);
-        std::fclose(f);
-      }
-    }
-  }
-  const Text cut(value.substr(0, static_cast<std::size_t>(TextLength(value))));
-  bool found = false;
-  const Text key = PathKey(path);
-  for (Entry& e : settings.entries) {
-    if (PathKey(e.path) == key) {
-      e.value = cut;
-      found = true;
-    }
-  }
-  if (!found) settings.entries.push_back({Text(path.substr(0, static_cast<std::size_t>(TextLength(path)))), cut});
-  Save(file, settings);
-}
+void WriteSetting(std::string_view path, std::string_view value) { Update(SettingsFilePath(), path, value); }

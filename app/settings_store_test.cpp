@@ -9,15 +9,25 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "text/codepage.h"
 #else
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #endif
 
@@ -54,10 +64,13 @@ class SettingsStoreTest : public ::testing::Test {
     return std::wstring(u.begin(), u.end());
   }
   void TearDown() override {
+    if (WriterTag() != nullptr) return;  // the test that started this writer checks and removes
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, Wide(kKey).c_str());
     RegDeleteTreeW(HKEY_CURRENT_USER, Wide(kKey).c_str());
   }
   static std::string Path(std::string_view rest) { return std::string(kKey) + "\\" + std::string(rest); }
+  // Set in a copy of this program started as one of several writers.
+  static const char* WriterTag() { return std::getenv("PLIMSAR_SETTINGS_WRITER"); }
   // Sets a raw value the way another program would.
   static void SetRaw(HKEY root, std::string_view key, std::string_view name, DWORD type, const std::wstring& value) {
     HKEY h;
@@ -136,6 +149,61 @@ TEST_F(SettingsStoreTest, RefusedMachineWriteGoesToTheUser) {
   EXPECT_EQ(ReadSetting(path), "关");
 }
 
+
+TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
+  constexpr int kEach = 100;
+  const auto path = [](const std::string& tag, int i) { return Path("并发\\" + tag + "-" + std::to_string(i)); };
+  const auto value = [](int i) { return "值" + std::to_string(i); };
+  if (const char* tag = WriterTag()) {
+    // A copy started below: waits for the other one, then writes its share.
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, Wide(std::getenv("PLIMSAR_SETTINGS_WRITERS_GO")).c_str());
+    ASSERT_NE(go, nullptr);
+    WaitForSingleObject(go, INFINITE);
+    CloseHandle(go);
+    for (int i = 0; i < kEach; ++i) {
+      WriteSetting(path(tag, i), value(i));
+      EXPECT_EQ(ReadSetting(path(tag, i)), value(i));
+    }
+    return;
+  }
+  const std::string event = "plimsar-settings-writers-" + std::to_string(GetCurrentProcessId());
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, Wide(event).c_str());
+  ASSERT_NE(go, nullptr);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=SettingsStoreTest.TwoProgramsWritingAtOnceBothLand";
+  SetEnvironmentVariableW(L"PLIMSAR_SETTINGS_WRITERS_GO", Wide(event).c_str());
+  std::vector<HANDLE> writers;
+  for (const wchar_t* tag : {L"a", L"b"}) {
+    SetEnvironmentVariableW(L"PLIMSAR_SETTINGS_WRITER", tag);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring line = command;
+    if (CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      CloseHandle(process.hThread);
+      writers.push_back(process.hProcess);
+    }
+  }
+  SetEnvironmentVariableW(L"PLIMSAR_SETTINGS_WRITER", nullptr);
+  SetEnvironmentVariableW(L"PLIMSAR_SETTINGS_WRITERS_GO", nullptr);
+  SetEvent(go);
+  ASSERT_EQ(writers.size(), 2u);
+  for (HANDLE writer : writers) {
+    WaitForSingleObject(writer, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(writer, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(writer);
+  }
+  CloseHandle(go);
+  int landed = 0;
+  for (const std::string tag : {"a", "b"}) {
+    for (int i = 0; i < kEach; ++i) landed += ReadSetting(path(tag, i)) == value(i);
+  }
+  EXPECT_EQ(landed, 2 * kEach);
+}
+
 #else
 
 class SettingsStoreTest : public ::testing::Test {
@@ -149,9 +217,8 @@ class SettingsStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("PLIMSAR_SETTINGS_FILE");
-    for (const std::string& f : Files()) std::remove((folder_ + "/sub/" + f).c_str());
-    ::rmdir((folder_ + "/sub").c_str());
-    ::rmdir(folder_.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
@@ -222,6 +289,171 @@ TEST_F(SettingsStoreTest, UnreadableFileCountsAsMissingValues) {
   EXPECT_FALSE(SettingExists("k\\a"));
   WriteSetting("k\\a", "值");
   EXPECT_EQ(ReadSetting("k\\a"), "值");
+}
+
+
+// Runs `body` in a child process; its result is the child's exit code.
+pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  return pid;
+}
+
+// The wait status of a child; -1 when it could not be waited for.
+int WaitChild(pid_t pid) {
+  int status = -1;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return status;
+}
+
+constexpr int kCannotDropRights = 100;
+
+TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeverReplaced) {
+  const std::string sub = folder_ + "/sub";
+  const struct {
+    const char* name;
+    // Turns the written settings file into one that cannot be read.
+    std::function<void()> spoil;
+    // Whether the spoiled file still holds what was written.
+    std::function<bool(const std::string& written)> kept;
+    // Root reads a file whatever its mode: such a case runs as another user.
+    bool unprivileged;
+  } cases[] = {
+      {"no read permission", [&] { ::chmod(file_.c_str(), 0); },
+       [&](const std::string& written) {
+         struct stat info;
+         return ::stat(file_.c_str(), &info) == 0 && (info.st_mode & 0777) == 0 && ::chmod(file_.c_str(), 0600) == 0 &&
+                Content() == written;
+       },
+       true},
+      {"a folder", [&] {
+         ::rename(file_.c_str(), (folder_ + "/inner").c_str());
+         ::mkdir(file_.c_str(), 0700);
+         ::rename((folder_ + "/inner").c_str(), (file_ + "/inner").c_str());
+       },
+       [&](const std::string& written) {
+         std::ifstream in(file_ + "/inner", std::ios::binary);
+         std::ostringstream s;
+         s << in.rdbuf();
+         return s.str() == written;
+       },
+       false},
+      {"a named pipe", [&] { ::rename(file_.c_str(), (folder_ + "/kept").c_str()); ::mkfifo(file_.c_str(), 0600); },
+       [&](const std::string&) {
+         struct stat info;
+         return ::stat(file_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+       },
+       false},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(sub);
+    WriteSetting("k\\a", "一");
+    const std::string written = Content();
+    ASSERT_FALSE(written.empty());
+    c.spoil();
+    const bool asOther = c.unprivileged && ::geteuid() == 0;
+    if (asOther) {
+      ASSERT_EQ(::chown(folder_.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(::chown(sub.c_str(), 65534, 65534), 0);
+    }
+    // Bit 0: the old value was seen; bit 1: a value was seen after the write.
+    const int status = WaitChild(StartChild([&] {
+      if (asOther && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kCannotDropRights;
+      int seen = 0;
+      if (SettingExists("k\\a") || !ReadSetting("k\\a").empty()) seen |= 1;
+      WriteSetting("k\\b", "二");
+      if (SettingExists("k\\a") || SettingExists("k\\b") || !ReadSetting("k\\b").empty()) seen |= 2;
+      return seen;
+    }));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kCannotDropRights) {
+      skipped += std::string(c.name) + "; ";
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(c.kept(written));
+    // The failed write left nothing beside it.
+    EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "cannot run as another user: " << skipped;
+}
+
+TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
+  constexpr int kEach = 200;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t writers[2];
+  for (int w = 0; w < 2; ++w) {
+    writers[w] = StartChild([&] {
+      ::close(go[1]);
+      char byte;
+      if (::read(go[0], &byte, 1) != 0) return 1;  // both start when the pipe closes
+      for (int i = 0; i < kEach; ++i) WriteSetting("k\\w" + std::to_string(w) + "-" + std::to_string(i), "值" + std::to_string(i));
+      return 0;
+    });
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  for (pid_t writer : writers) {
+    const int status = WaitChild(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  int landed = 0;
+  for (int w = 0; w < 2; ++w) {
+    for (int i = 0; i < kEach; ++i) {
+      landed += ReadSetting("k\\w" + std::to_string(w) + "-" + std::to_string(i)) == "值" + std::to_string(i);
+    }
+  }
+  EXPECT_EQ(landed, 2 * kEach);
+  EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(SettingsStoreTest, WriteKilledHalfwayLeavesTheFileWholeAndTheNextWriteCleansUp) {
+  WriteSetting("k\\a", "一");
+  const std::string written = Content();
+  // The writer is killed (SIGXFSZ) when its temporary file grows past the limit.
+  const int status = WaitChild(StartChild([&] {
+    const rlimit limit{written.size() + 8, written.size() + 8};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
+    WriteSetting("k\\big", std::string(100000, 'x'));
+    return 0;
+  }));
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(Content(), written);
+  ASSERT_EQ(Files().size(), 2u);  // the settings file and what the killed writer left
+  WriteSetting("k\\b", "二");
+  EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
+  EXPECT_EQ(ReadSetting("k\\a"), "一");
+  EXPECT_EQ(ReadSetting("k\\b"), "二");
+  EXPECT_FALSE(SettingExists("k\\big"));
+}
+
+TEST_F(SettingsStoreTest, BigFileReadsWholeAndSurvivesARewrite) {
+  constexpr int kEntries = 20000;
+  std::string content = "# plimsar settings\n";
+  for (int i = 0; i < kEntries; ++i) {
+    content += "software\\Zelvio\\value " + std::to_string(i) + "=text " + std::to_string(i) + "\n";
+  }
+  content += "SOFTWARE\\zelvio\\VALUE 7=later\n";  // a later line for a path replaces its value
+  std::filesystem::create_directories(folder_ + "/sub");
+  SetContent(content);
+  const struct {
+    std::string path, value;
+  } cases[] = {
+      {"software\\Zelvio\\value 0", "text 0"},
+      {"software\\Zelvio\\value 7", "later"},
+      {"software\\Zelvio\\value 12345", "text 12345"},
+      {"software\\Zelvio\\value 19999", "text 19999"},
+      {"software\\Zelvio\\value 20000", "new"},
+  };
+  EXPECT_FALSE(SettingExists(cases[4].path));
+  WriteSetting(cases[4].path, cases[4].value);
+  for (const auto& c : cases) EXPECT_EQ(ReadSetting(c.path), c.value) << c.path;
+  // One line per path after the header.
+  const std::string rewritten = Content();
+  EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'), kEntries + 2);
 }
 
 #endif

@@ -1,0 +1,123 @@
+#include "app/settings_file.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "app/settings_store.h"
+
+namespace {
+
+constexpr std::string_view kHeader = "# plimsar settings";
+
+void AppendEscaped(std::string_view bytes, std::string* out) {
+  static const char* kHex = "0123456789ABCDEF";
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b == 0x7F || b == '%' || b == '=') {
+      *out += '%';
+      *out += kHex[b >> 4];
+      *out += kHex[b & 15];
+    } else {
+      *out += ch;
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool Unescape(std::string_view in, Text* out) {
+  out->clear();
+  out->reserve(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      if (static_cast<unsigned char>(in[i]) < 0x20) return false;
+      *out += in[i];
+      continue;
+    }
+    if (i + 2 >= in.size()) return false;
+    const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    *out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+Text PathKey(std::string_view path) {
+  SettingPath split = SplitSettingPath(path);
+  return LowerCase(split.key) + "\\" + LowerCase(split.name);
+}
+
+}  // namespace
+
+SettingsFileContent ParseSettingsFile(std::string_view bytes) {
+  SettingsFileContent content;
+  // Where each key's entry sits, so that a repeated path replaces its entry
+  // without a scan of the entries before it.
+  std::unordered_map<Text, std::size_t> index;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find('\n', start);
+    // A last line without its newline is a cut-off write of some other tool.
+    const bool complete = end != std::string_view::npos;
+    const std::string_view line = bytes.substr(start, (complete ? end : bytes.size()) - start);
+    start = complete ? end + 1 : bytes.size();
+    if (first) {
+      first = false;
+      if (line == kHeader) continue;
+    }
+    const std::size_t eq = line.find('=');
+    SettingsEntry entry;
+    if (!complete || eq == std::string_view::npos || !Unescape(line.substr(0, eq), &entry.path) ||
+        !Unescape(line.substr(eq + 1), &entry.value)) {
+      if (!line.empty()) content.damaged = true;
+      continue;
+    }
+    entry.key = PathKey(entry.path);
+    const auto [at, added] = index.try_emplace(entry.key, content.entries.size());
+    if (added) {
+      content.entries.push_back(std::move(entry));
+    } else {
+      content.entries[at->second] = std::move(entry);
+    }
+  }
+  return content;
+}
+
+std::string FormatSettingsFile(const SettingsFileContent& content) {
+  std::string bytes(kHeader);
+  bytes += '\n';
+  for (const SettingsEntry& e : content.entries) {
+    AppendEscaped(e.path, &bytes);
+    bytes += '=';
+    AppendEscaped(e.value, &bytes);
+    bytes += '\n';
+  }
+  return bytes;
+}
+
+const SettingsEntry* FindSettingsEntry(const SettingsFileContent& content, std::string_view path) {
+  const Text key = PathKey(path);
+  for (const SettingsEntry& e : content.entries) {
+    if (e.key == key) return &e;
+  }
+  return nullptr;
+}
+
+void SetSettingsEntry(SettingsFileContent* content, std::string_view path, std::string_view value) {
+  Text cut(value.substr(0, static_cast<std::size_t>(TextLength(value))));
+  const Text key = PathKey(path);
+  for (SettingsEntry& e : content->entries) {
+    if (e.key == key) {
+      e.value = std::move(cut);
+      return;
+    }
+  }
+  content->entries.push_back({Text(path.substr(0, static_cast<std::size_t>(TextLength(path)))), std::move(cut), key});
+}

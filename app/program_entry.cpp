@@ -1,7 +1,13 @@
 #include "app/program_entry.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
 #include "app/program.h"
 #include "app/startup.h"
+#include "regex/regex_object.h"
+#include "web/request_settings.h"
 
 ProgramConfig ConfigOfBuild(ProgramBuild build) {
   if (build == ProgramBuild::kShipped) return DefaultProgramConfig();
@@ -14,6 +20,20 @@ ProgramConfig ConfigOfBuild(ProgramBuild build) {
 }
 
 void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
+  // The test build's requests can be given a short deadline, so that tests
+  // against hostile servers stay short.
+  if (build == ProgramBuild::kFixture) {
+    if (const Text deadline = EnvironmentText("PLIMSAR_REQUEST_DEADLINE_MS"); !deadline.empty()) {
+      SetRequestDeadline(std::chrono::milliseconds(std::atoll(deadline.c_str())));
+    }
+  }
+  if (build == ProgramBuild::kFixture) {
+    // The test build tells its end-to-end test which regex engine it runs on,
+    // in the file PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
+    if (const Text report = EnvironmentText("PLIMSAR_REPORT_REGEX_ENGINE"); !report.empty()) {
+      std::ofstream(report) << RegexEngineName();
+    }
+  }
   Program program(toolkit, ConfigOfBuild(build));
   RunProgram(program);
 }

@@ -7,6 +7,11 @@ screenshots). The fixture server also serves every page of tests/pages and the
 player addresses built from them; the scenarios paste an address into the
 address box (WM_SETTEXT through window_probe.exe), click into the box and press
 Enter with xdotool, and watch the fixture server for what the player asks for.
+
+With --without-vbscript the program runs with Wine's vbscript.dll disabled, as
+on a Windows whose VBScript is gone; --engine names the regular-expression
+engine the program must report it runs on (the test build writes its name to
+the file that PLIMSAR_REPORT_REGEX_ENGINE names).
 """
 
 import argparse
@@ -75,6 +80,15 @@ def serve_pages(fixture, pages):
         fixture.pages[path] = swf
 
 
+def engine_used(session):
+    """The regular-expression engine the test build reported at start."""
+    path = os.path.join(session.artifacts, "regex-engine.txt")
+    if not os.path.exists(path):
+        return None
+    with open(path, encoding="ascii") as f:
+        return f.read().strip() or None
+
+
 def asked_exactly(fixture, target):
     with fixture.lock:
         return sum(1 for r in fixture.requests if r == target)
@@ -85,8 +99,15 @@ def mini_play(session, fixture):
     then the warning box; the caption shows the count; the window stays on top."""
     session.prepare()
     fixture.pages[e2e.NOTICE_PATH] = fixture.pages["/notice_current.html"]
+    report = os.path.join(session.artifacts, "regex-engine.txt")
+    if os.path.exists(report):
+        os.remove(report)
     program = session.start(fixture, "http://%s/" % fixture.host)
     session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
+    if session.args.engine:
+        used = engine_used(session)
+        check(used == session.args.engine, "the program runs on %r, not %s" % (used, session.args.engine))
+        print("regex engine: %s" % used)
     check(session.topmost(), "MainWindow is not always-on-top after start")
     check(fixture.asked_for(e2e.NOTICE_PATH) == 1, "the notice was not read once")
     check(session.window(BOX_TITLE) is None, "a question came for the current version")
@@ -160,15 +181,26 @@ def main():
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--pages", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--engine", help="the regex engine the program must report")
+    parser.add_argument("--without-vbscript", action="store_true",
+                        help="run with vbscript.dll disabled; only mini play")
     args = parser.parse_args()
     e2e.args = args
+    os.makedirs(args.artifacts, exist_ok=True)
+    os.environ["PLIMSAR_REPORT_REGEX_ENGINE"] = e2e.Session.windows_path(
+        os.path.join(args.artifacts, "regex-engine.txt"))
+    scenarios = (mini_play, update_declined)
+    if args.without_vbscript:
+        overrides = os.environ.get("WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d")
+        os.environ["WINEDLLOVERRIDES"] = overrides + ";vbscript=d"
+        scenarios = (mini_play,)
     if not os.environ.get("DISPLAY"):
         print("play_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
         return 1
     session = PlaySession(args)
     fixture = e2e.Fixture(args.pages)
     serve_pages(fixture, args.pages)
-    return e2e.run_scenarios(session, fixture, (mini_play, update_declined))
+    return e2e.run_scenarios(session, fixture, scenarios)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,9 @@ use the same server as their fixture.
 
 As a program it starts the server, prints the addresses to paste, runs the
 given command with PLIMSAR_FIXTURE_ORIGIN and PLIMSAR_PROBE_URL set, and ends
-the server when the command ends, with the command's exit code:
+the server when the command ends, with the command's exit code. The native
+program's settings file of the demo is a fresh one of its own
+(PLIMSAR_SETTINGS_FILE), so the demo never touches the user's settings:
 
   demo_server.py [--probe-url URL] [--notice notice.html] -- build/app/app/plimsar_test
 """
@@ -21,8 +23,10 @@ import html
 import http.server
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -167,12 +171,17 @@ def main():
     env = os.environ.copy()
     env["PLIMSAR_FIXTURE_ORIGIN"] = server.host
     env["PLIMSAR_PROBE_URL"] = probe
+    # The native program's settings of the demo stay apart from the user's own,
+    # and each demo is a first run (the Windows test build keeps its prefix's).
+    settings = tempfile.mkdtemp(prefix="plimsar-demo-")
+    env.setdefault("PLIMSAR_SETTINGS_FILE", os.path.join(settings, "settings"))
     try:
         code = subprocess.call(command, env=env)
     except KeyboardInterrupt:
         code = 130
     finally:
         server.stop()
+        shutil.rmtree(settings, ignore_errors=True)
     print("demo: the program ended (exit code %d); the server has stopped" % code)
     return code
 

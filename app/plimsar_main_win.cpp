@@ -11,6 +11,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #else
   constexpr ProgramBuild kBuild = ProgramBuild::kShipped;
 #endif
-  static ui::WinToolkit toolkit(instance);
+  ui::WinToolkit toolkit(instance);
   RunProgramOfBuild(toolkit, kBuild);
 }

@@ -43,9 +43,9 @@ inline constexpr std::string_view FirstRunFlag = kFirstRunFlagPath;
 // "关" once the tutorial has been shown in this run; "开" after MainWindow closed.
 inline constexpr std::string_view TutorialFlag = kTutorialFlagPath;
 
-// The process's system-wide hotkey registrations: how many were made and where
-// their presses are delivered (one target for the whole process, replaced by
-// each registration).
+// The run's system-wide hotkey registrations: how many were made and where
+// their presses are delivered (one target for the whole run, replaced by each
+// registration).
 struct HotkeyRegistrations {
   int count = 0;
   ui::Window* notifyWindow = nullptr;

@@ -20,16 +20,14 @@ ProgramConfig ConfigOfBuild(ProgramBuild build) {
 }
 
 void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
-  // The test build's requests can be given a short deadline, so that tests
-  // against hostile servers stay short.
   if (build == ProgramBuild::kFixture) {
+    // The test build's requests can be given a short deadline, so that tests
+    // against hostile servers stay short.
     if (const Text deadline = EnvironmentText("PLIMSAR_REQUEST_DEADLINE_MS"); !deadline.empty()) {
       SetRequestDeadline(std::chrono::milliseconds(std::atoll(deadline.c_str())));
     }
-  }
-  if (build == ProgramBuild::kFixture) {
-    // The test build tells its end-to-end test which regex engine it runs on,
-    // in the file PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
+    // It tells its end-to-end test which regex engine it runs on, in the file
+    // PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
     if (const Text report = EnvironmentText("PLIMSAR_REPORT_REGEX_ENGINE"); !report.empty()) {
       std::ofstream(report) << RegexEngineName();
     }

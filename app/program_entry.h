@@ -21,9 +21,10 @@ enum class ProgramBuild {
 ProgramConfig ConfigOfBuild(ProgramBuild build);
 
 // Runs the program with the configuration of `build` on `toolkit` until it ends
-// (RunProgram). Never returns. The fixture build takes the request deadline
-// from PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set. The fixture build first writes the name of its
-// regex engine (RegexEngineName) to the file PLIMSAR_REPORT_REGEX_ENGINE names.
+// (RunProgram). Never returns. The fixture build first takes the request
+// deadline from PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set, and
+// writes the name of its regex engine (RegexEngineName) to the file
+// PLIMSAR_REPORT_REGEX_ENGINE names.
 [[noreturn]] void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build);
 
 // The environment variable `name` (ASCII) as a code page 936 text; empty when

@@ -132,6 +132,33 @@ TEST_F(ShellTest, EndProgramRunsTheExitStepOnce) {
   EXPECT_TRUE(toolkit.Errors().empty());
 }
 
+TEST_F(ShellTest, EveryProgramStartsFromNothing) {
+  toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
+  EXPECT_EQ(Run(), 0);
+  // A second program in the same process, on a toolkit of its own: nothing of
+  // the first run carries over.
+  ui::FakeToolkit otherToolkit;
+  Program other(otherToolkit, program.config);
+  EXPECT_EQ(other.MainWindow, nullptr);
+  EXPECT_EQ(other.CounterRegex, nullptr);
+  EXPECT_EQ(other.SearchBarHotkeyId, 0);
+  other.handlers = {};
+  otherToolkit.Script([&] { otherToolkit.Close(*other.MainWindow); });
+  int exitCode = -1;
+  try {
+    RunProgram(other);
+  } catch (const ui::FakeExit& exit) {
+    exitCode = exit.code;
+  }
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(other.SearchBarHotkeyId, 33001);
+  EXPECT_EQ(other.TitleBarHotkeyId, 33002);
+  ASSERT_EQ(otherToolkit.Hotkeys().size(), 2u);
+  EXPECT_EQ(otherToolkit.Hotkeys()[0].id, 33001);
+  EXPECT_NE(other.MainWindow, program.MainWindow);
+  EXPECT_EQ(program.SearchBarHotkeyId, 33001);
+}
+
 TEST_F(ShellTest, DocumentReadyOfTheHiddenBrowserReachesItsHandler) {
   int ready = 0;
   MainWindowHandlers hooks;

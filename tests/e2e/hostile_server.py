@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""A hostile HTTP server on 127.0.0.1, for the end-to-end hostile cases and the
+measuring script. Each path is one way of misbehaving:
+
+  /drip      the head at once, then the body one byte every 0.5 s
+  /silent    accepts and reads the request, never answers
+  /loop      redirects to itself, forever
+  /reset     half the declared body, then a connection reset
+  /overlong  declares 1,000,000 bytes, sends 5, then keeps the connection open
+
+Anything else is answered from `pages` (path -> (bytes, content type)).
+`python3 hostile_server.py` alone serves until killed and prints its port.
+"""
+
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+DRIP_INTERVAL = 0.5
+HOSTILE_PATHS = ("/drip", "/silent", "/loop", "/reset", "/overlong")
+
+
+class HostileServer:
+    def __init__(self, pages=None, host_for_pages=None):
+        self.pages = pages if pages is not None else {}
+        self.requests = []
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        owner = self
+
+        class Handler(socketserver.BaseRequestHandler):
+            def handle(self):
+                owner.serve(self.request)
+
+        class Server(socketserver.ThreadingTCPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+
+        self.server = Server(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.host = "127.0.0.1:%d" % self.port
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return "http://%s%s" % (self.host, path)
+
+    def asked_for(self, path):
+        with self.lock:
+            return sum(1 for r in self.requests if r.split("?")[0] == path)
+
+    def stop(self):
+        self.stopping.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+    def wait(self, seconds):
+        """Sleeps; false when the server is stopping."""
+        return not self.stopping.wait(seconds)
+
+    def serve(self, conn):
+        data = b""
+        while b"\r\n\r\n" not in data:
+            try:
+                piece = conn.recv(65536)
+            except OSError:
+                return
+            if not piece:
+                return
+            data += piece
+        line = data.split(b"\r\n", 1)[0].decode("latin-1")
+        parts = line.split(" ")
+        target = parts[1] if len(parts) > 2 else "/"
+        with self.lock:
+            self.requests.append(target)
+        path = target.split("?")[0]
+        try:
+            if path == "/drip":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n\r\n")
+                while self.wait(DRIP_INTERVAL):
+                    conn.sendall(b"d")
+            elif path == "/silent":
+                while self.wait(0.2):
+                    pass
+            elif path == "/loop":
+                conn.sendall(b"HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 5\r\n"
+                             b"Connection: close\r\n\r\nmoved")
+            elif path == "/reset":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + b"r" * 2000)
+                time.sleep(0.1)
+                conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            elif path == "/overlong":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nshort")
+                while self.wait(0.2):
+                    pass
+            else:
+                body, kind = self.pages.get(path, (b"not here", "text/plain"))
+                status = "200 OK" if path in self.pages else "404 Not Found"
+                conn.sendall(("HTTP/1.0 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n"
+                              % (status, kind, len(body))).encode() + body)
+        except OSError:
+            pass
+
+
+if __name__ == "__main__":
+    server = HostileServer({"/": (b"<html><body>portal</body></html>", "text/html")})
+    print(server.port, flush=True)
+    try:
+        while True:
+            time.sleep(3600)
+    except KeyboardInterrupt:
+        server.stop()
+    sys.exit(0)

@@ -4,11 +4,15 @@
 // Two things WinINet does not bound are bounded here, as web/request_settings.h
 // says: redirects are followed here (each request is opened with
 // INTERNET_FLAG_NO_AUTO_REDIRECT, and the next hop is a request of our own,
-// composed as WinINet composes it), and the deadline is kept by setting the
-// connect, send and receive time limits of every blocking call to at most the
-// time left and by reading only what has arrived (InternetQueryDataAvailable
-// first): InternetReadFile waits for its whole buffer, so a server that drips
-// would hold it far past any receive limit.
+// composed as WinINet composes it), and the deadline is kept by giving every
+// send connect, send and receive time limits of at most the time left and by
+// reading only what has arrived (InternetQueryDataAvailable first):
+// InternetReadFile waits for its whole buffer, so a server that drips would
+// hold it far past any receive limit. The deadline is checked between reads.
+// Closing the handle from another thread does not wake a blocked call under
+// Wine, and a receive limit changed after the send does not reach the reads,
+// so a body that stops arriving shortly before the deadline can hold one read
+// for up to the receive limit set at the send.
 #include <windows.h>
 #include <wininet.h>
 
@@ -102,7 +106,6 @@ class WinRequest : public InternetRequest {
       timedOut_ = failed_ = true;
       return false;
     }
-    SetTimeLimit(handle_.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, CallLimit(kReceiveTimeLimit));
     DWORD available = 0;
     if (!InternetQueryDataAvailable(handle_.get(), &available, 0, 0)) {
       timedOut_ = clock_.Expired();

@@ -351,11 +351,33 @@ def first_run(s):
     xdotool("key", "F10")
     wait_for("F10 to remove the frame", lambda: main.extents() == (0, 0, 0, 0))
     wait_for("the outer rectangle kept without the frame", lambda: main.outer() == outer)
+    check(active_window() == int(other.wid, 16), "the hotkeys took the focus from the other program")
     s.screen.shot("first-f10")
+
+    # Without a title bar the search bar is the handle to move the window by.
+    x, y = main.at(*bar)
+    xdotool("mousemove", x, y, "mousedown", 1)
+    nudges = iter(range(10 ** 6))
+
+    def following():
+        # The window manager takes over the move when the program asks it to;
+        # until then the pointer keeps moving a little.
+        step = 10 + next(nudges) % 2
+        xdotool("mousemove", x + step, y + step)
+        return main.outer()[:2] != outer[:2]
+
+    wait_for("the window to follow the pointer", following)
+    for step in range(2, 7):
+        xdotool("mousemove", x + 10 * step, y + 10 * step)
+    xdotool("mouseup", 1)
+    moved = (outer[0] + 60, outer[1] + 60, outer[2], outer[3])
+    wait_for("a drag on the search bar to move the window", lambda: main.outer() == moved)
+
+    click(oi["x"] + oi["w"] // 2, oi["y"] + 12)
+    wait_for("the other program to take the focus again", lambda: active_window() == int(other.wid, 16))
     xdotool("key", "F10")
     wait_for("F10 to restore the frame", lambda: main.extents() not in (None, (0, 0, 0, 0)))
-    wait_for("the outer rectangle kept with the frame", lambda: main.outer() == outer)
-    check(active_window() == int(other.wid, 16), "the hotkeys took the focus from the other program")
+    wait_for("the outer rectangle kept with the frame", lambda: main.outer() == moved)
     check("_NET_WM_STATE_ABOVE" in main.state(), "always-on-top went away")
 
     for page, site, player_path, colour in SITES:

@@ -1,5 +1,6 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -30,20 +31,25 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Whole runs between escapes are appended at once: a file of many entries is
+// mostly plain bytes.
 bool Unescape(std::string_view in, Text* out) {
   out->clear();
   out->reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      if (static_cast<unsigned char>(in[i]) < 0x20) return false;
-      *out += in[i];
-      continue;
+  std::size_t at = 0;
+  while (at < in.size()) {
+    const std::size_t escape = std::min(in.find('%', at), in.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(in.data());
+    for (std::size_t i = at; i < escape; ++i) {
+      if (bytes[i] < 0x20) return false;
     }
-    if (i + 2 >= in.size()) return false;
-    const int hi = HexDigit(in[i + 1]), lo = HexDigit(in[i + 2]);
+    out->append(in.substr(at, escape - at));
+    if (escape == in.size()) break;
+    if (escape + 2 >= in.size()) return false;
+    const int hi = HexDigit(in[escape + 1]), lo = HexDigit(in[escape + 2]);
     if (hi < 0 || lo < 0) return false;
     *out += static_cast<char>(hi * 16 + lo);
-    i += 2;
+    at = escape + 3;
   }
   return true;
 }

@@ -144,9 +144,7 @@ std::string SettingsFilePath() {
   return std::string(home != nullptr ? home : ".") + "/.config/plimsar/settings";
 }
 
-bool SettingExists(std::string_view path) {
-  return FindSettingsEntry(Load(SettingsFilePath()), path) != nullptr;
-}
+bool SettingExists(std::string_view path) { return FindSettingsEntry(Load(SettingsFilePath()), path) != nullptr; }
 
 Text ReadSetting(std::string_view path) {
   const SettingsFileContent content = Load(SettingsFilePath());

@@ -149,7 +149,6 @@ TEST_F(SettingsStoreTest, RefusedMachineWriteGoesToTheUser) {
   EXPECT_EQ(ReadSetting(path), "关");
 }
 
-
 TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
   constexpr int kEach = 100;
   const auto path = [](const std::string& tag, int i) { return Path("并发\\" + tag + "-" + std::to_string(i)); };
@@ -171,7 +170,8 @@ TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
   ASSERT_NE(go, nullptr);
   wchar_t self[MAX_PATH];
   ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=SettingsStoreTest.TwoProgramsWritingAtOnceBothLand";
+  std::wstring command =
+      L"\"" + std::wstring(self) + L"\" --gtest_filter=SettingsStoreTest.TwoProgramsWritingAtOnceBothLand";
   SetEnvironmentVariableW(L"PLIMSAR_SETTINGS_WRITERS_GO", Wide(event).c_str());
   std::vector<HANDLE> writers;
   for (const wchar_t* tag : {L"a", L"b"}) {
@@ -291,7 +291,6 @@ TEST_F(SettingsStoreTest, UnreadableFileCountsAsMissingValues) {
   EXPECT_EQ(ReadSetting("k\\a"), "值");
 }
 
-
 // Runs `body` in a child process; its result is the child's exit code.
 pid_t StartChild(const std::function<int()>& body) {
   const pid_t pid = ::fork();
@@ -326,7 +325,8 @@ TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeverReplaced) {
                 Content() == written;
        },
        true},
-      {"a folder", [&] {
+      {"a folder",
+       [&] {
          ::rename(file_.c_str(), (folder_ + "/inner").c_str());
          ::mkdir(file_.c_str(), 0700);
          ::rename((folder_ + "/inner").c_str(), (file_ + "/inner").c_str());
@@ -338,7 +338,11 @@ TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeverReplaced) {
          return s.str() == written;
        },
        false},
-      {"a named pipe", [&] { ::rename(file_.c_str(), (folder_ + "/kept").c_str()); ::mkfifo(file_.c_str(), 0600); },
+      {"a named pipe",
+       [&] {
+         ::rename(file_.c_str(), (folder_ + "/kept").c_str());
+         ::mkfifo(file_.c_str(), 0600);
+       },
        [&](const std::string&) {
          struct stat info;
          return ::stat(file_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
@@ -382,6 +386,8 @@ TEST_F(SettingsStoreTest, FileThatCannotBeReadIsNeverReplaced) {
 
 TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
   constexpr int kEach = 200;
+  const auto key = [](int writer, int i) { return "k\\w" + std::to_string(writer) + "-" + std::to_string(i); };
+  const auto value = [](int i) { return "值" + std::to_string(i); };
   int go[2];
   ASSERT_EQ(::pipe(go), 0);
   pid_t writers[2];
@@ -390,7 +396,7 @@ TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
       ::close(go[1]);
       char byte;
       if (::read(go[0], &byte, 1) != 0) return 1;  // both start when the pipe closes
-      for (int i = 0; i < kEach; ++i) WriteSetting("k\\w" + std::to_string(w) + "-" + std::to_string(i), "值" + std::to_string(i));
+      for (int i = 0; i < kEach; ++i) WriteSetting(key(w, i), value(i));
       return 0;
     });
   }
@@ -403,7 +409,7 @@ TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
   int landed = 0;
   for (int w = 0; w < 2; ++w) {
     for (int i = 0; i < kEach; ++i) {
-      landed += ReadSetting("k\\w" + std::to_string(w) + "-" + std::to_string(i)) == "值" + std::to_string(i);
+      landed += ReadSetting(key(w, i)) == value(i);
     }
   }
   EXPECT_EQ(landed, 2 * kEach);
@@ -446,7 +452,7 @@ TEST_F(SettingsStoreTest, BigFileReadsWholeAndSurvivesARewrite) {
       {"software\\Zelvio\\value 7", "later"},
       {"software\\Zelvio\\value 12345", "text 12345"},
       {"software\\Zelvio\\value 19999", "text 19999"},
-      {"software\\Zelvio\\value 20000", "new"},
+      {"software\\Zelvio\\value 20000", "new"},  // written below
   };
   EXPECT_FALSE(SettingExists(cases[4].path));
   WriteSetting(cases[4].path, cases[4].value);

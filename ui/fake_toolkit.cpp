@@ -22,6 +22,12 @@ int FirstButton(int style) {
   }
 }
 
+bool TakesKeyboard(ControlKind kind) {
+  return kind == ControlKind::kEdit || kind == ControlKind::kPushButton || kind == ControlKind::kStyledButton;
+}
+
+constexpr unsigned kEscapeKey = 27;
+
 bool IsDragKind(ControlKind kind) {
   return kind == ControlKind::kLabel || kind == ControlKind::kTransparentLabel ||
          kind == ControlKind::kGroupBox || kind == ControlKind::kPictureBox;
@@ -155,12 +161,17 @@ void FakeWindow::SetVisible(bool visible) {
     Show();
   } else {
     visible_ = false;
+    if (toolkit_.active_ == this) toolkit_.active_ = nullptr;
   }
 }
 
 void FakeWindow::Show() {
   if (!exists_) return;
   visible_ = true;
+  if (enabled_) {
+    toolkit_.active_ = this;
+    focused_ = FocusTarget();
+  }
   // Showing activates the window; the first activation is announced once.
   if (!activated_ && enabled_) {
     activated_ = true;
@@ -191,6 +202,7 @@ void FakeWindow::Destroy() {
   Raise(events_.destroying);
   exists_ = false;
   visible_ = false;
+  if (toolkit_.active_ == this) toolkit_.active_ = nullptr;
   toolkit_.WindowDestroyed();
 }
 
@@ -231,6 +243,21 @@ bool FakeWindow::ControlShown(const FakeControl& control) const {
     c = parent;
   }
   return false;
+}
+
+FakeControl* FakeWindow::FocusTarget() {
+  auto takes = [this](FakeControl* c) { return c && TakesKeyboard(c->Kind()) && ControlShown(*c); };
+  if (takes(focused_)) return focused_;
+  if (FakeControl* initial = Find(form_.initialFocus); !form_.initialFocus.empty() && takes(initial)) return initial;
+  for (auto& c : controls_) {
+    if (takes(c.get())) return c.get();
+  }
+  return nullptr;
+}
+
+FakeControl* FakeWindow::Focused() {
+  if (toolkit_.active_ != this || !exists_) return nullptr;
+  return focused_;
 }
 
 // ---------------------------------------------------------------- FakeToolkit
@@ -306,6 +333,17 @@ void FakeToolkit::LoadDialog(const WindowForm& form, WindowEvents events) {
   for (auto& [o, enabled] : others) {
     if (o->exists_) o->enabled_ = enabled;
   }
+  // The dialog went while the others were disabled: the first that can take
+  // the activation gets it.
+  if (!active_ || !active_->visible_) {
+    for (auto& [o, enabled] : others) {
+      if (o->exists_ && o->visible_ && o->enabled_) {
+        active_ = o;
+        o->focused_ = o->FocusTarget();
+        break;
+      }
+    }
+  }
 }
 
 bool FakeToolkit::AnyWindowExists() const {
@@ -360,6 +398,9 @@ void FakeToolkit::WindowDestroyed() {
 int FakeToolkit::ShowMessageBox(std::string_view text, std::string_view title, int style) {
   std::size_t index = messageBoxes_.size();
   messageBoxes_.push_back({Text(text), Text(title), style, 0});
+  // The box takes the activation while it is open and gives it back after.
+  FakeWindow* wasActive = active_;
+  active_ = nullptr;
   // Task-modal: every window of the thread is disabled while the box is open.
   std::vector<std::pair<FakeWindow*, bool>> disabled;
   for (auto& w : windows_) {
@@ -379,6 +420,9 @@ int FakeToolkit::ShowMessageBox(std::string_view text, std::string_view title, i
   Pump(idle, false, false);
   for (auto& [w, enabled] : disabled) {
     if (w->exists_) w->enabled_ = enabled;
+  }
+  if (!active_ && wasActive && wasActive->exists_ && wasActive->visible_ && wasActive->enabled_) {
+    active_ = wasActive;
   }
   messageBoxes_[index].answer = answer;
   return answer;
@@ -431,6 +475,9 @@ bool FakeToolkit::Click(Window& window, std::string_view control) {
   auto* w = dynamic_cast<FakeWindow*>(&window);
   FakeControl* c = w ? w->Find(control) : nullptr;
   if (!c || !w->enabled_ || !w->ControlShown(*c) || w->IsDragHandle(control)) return false;
+  // A click activates the window and gives the keyboard to what it pressed.
+  active_ = w;
+  if (TakesKeyboard(c->Kind())) w->focused_ = c;
   if (w->events_.clicked) w->events_.clicked(c->Name());
   RunPending();
   return true;
@@ -467,6 +514,22 @@ bool FakeToolkit::PressKey(unsigned virtualKey, unsigned modifiers) {
   return false;
 }
 
+bool FakeToolkit::Type(unsigned virtualKey) {
+  if (PressKey(virtualKey)) return true;
+  FakeWindow* w = active_;
+  if (!w || !w->exists_ || !w->enabled_) return false;
+  if (virtualKey == kEscapeKey && w->form_.escapeCloses) {
+    w->RequestDestroy();
+    RunPending();
+    return true;
+  }
+  FakeControl* c = w->Focused();
+  if (!c || c->Kind() != ControlKind::kEdit) return false;
+  if (w->events_.keyDown) w->events_.keyDown(c->Name(), static_cast<int>(virtualKey), 0);
+  RunPending();
+  return true;
+}
+
 bool FakeToolkit::ResizeClient(Window& window, int width, int height) {
   auto* w = dynamic_cast<FakeWindow*>(&window);
   if (!w || !w->exists_ || !w->enabled_) return false;
@@ -496,6 +559,10 @@ void FakeToolkit::Post(std::function<void()> action) { posted_.push_back(std::mo
 
 void FakeToolkit::RunPending() {
   Pump([] { return false; }, false, false);
+}
+
+bool FakeToolkit::RunUntil(const std::function<bool()>& done) {
+  return Pump(done, true, false) == LoopEnd::kDone;
 }
 
 }  // namespace ui

@@ -11,6 +11,12 @@
 //   kNone              0, 0
 // Windows are centred on a screen of kScreenWidth x kScreenHeight.
 //
+// Activation and keyboard: showing an enabled window activates it; a hidden or
+// destroyed window is no longer active; a message box takes the activation
+// while it is open and gives it back when it closes. Each window remembers the
+// control with the keyboard (the form's initial focus, else its first edit box
+// or button; a clicked one takes it); keys typed go to the active window's one.
+//
 // Loops: posted actions (queued destructions, Post) are carried out in order by
 // RunMessageLoop and by every nested loop (message boxes, LoadDialog). When a
 // loop has nothing posted and no quit, it takes the next scripted user action
@@ -145,6 +151,9 @@ class FakeWindow : public Window {
   bool IsDragHandle(std::string_view control) const;
   // Whether the control and all its parents are visible, with the window.
   bool ControlShown(const FakeControl& control) const;
+  // The control with the keyboard while the window is active; nullptr when the
+  // window is not active or no control takes the keyboard.
+  FakeControl* Focused();
 
  private:
   friend class FakeToolkit;
@@ -154,6 +163,8 @@ class FakeWindow : public Window {
   void Show();
   void ResizeOuter(int width, int height);
   void Destroy();
+  // The control that takes the keyboard when the window is activated.
+  FakeControl* FocusTarget();
 
   FakeToolkit& toolkit_;
   WindowForm form_;
@@ -172,6 +183,7 @@ class FakeWindow : public Window {
   std::vector<bool> topmostLog_;
   int destroyingCount_ = 0, firstActivatedCount_ = 0, sizeChangedCount_ = 0;
   std::function<void(int)> hotkeyIntercept_;
+  FakeControl* focused_ = nullptr;
 };
 
 // The in-memory toolkit.
@@ -239,6 +251,10 @@ class FakeToolkit : public Toolkit {
   // How many loops run now: the main loop, message boxes and dialogs.
   int LoopDepth() const { return depth_; }
 
+  // The program's active window; nullptr when none is (a message box is open,
+  // or the active one was hidden or destroyed).
+  FakeWindow* ActiveWindow() const { return active_; }
+
   // The most recently loaded window of that name (an existing one before a
   // destroyed one); nullptr when none was loaded.
   FakeWindow* Find(std::string_view name);
@@ -258,6 +274,11 @@ class FakeToolkit : public Toolkit {
   bool PressHotkey(int id);
   // The key of an accepted registration pressed (modifiers as registered).
   bool PressKey(unsigned virtualKey, unsigned modifiers = 0);
+  // A key typed on the keyboard, no modifiers: a registered hotkey reaches its
+  // owner as PressKey; any other key goes to the active window: Esc closes it
+  // when its form says escapeCloses, else the key reaches the keyDown of its
+  // edit box when that has the keyboard.
+  bool Type(unsigned virtualKey);
   // The user resizes the window so that its client area is w x h.
   bool ResizeClient(Window& window, int width, int height);
   // A browser of the window reports its document ready.
@@ -268,6 +289,9 @@ class FakeToolkit : public Toolkit {
   void Post(std::function<void()> action);
   // Carries out everything posted, in order, also what that posts in turn.
   void RunPending();
+  // Carries out what is posted and the scripted user actions until `done`
+  // holds; false when nothing is left to do and it still does not.
+  bool RunUntil(const std::function<bool()>& done);
 
  private:
   friend class FakeWindow;
@@ -295,6 +319,7 @@ class FakeToolkit : public Toolkit {
   std::vector<Text> shellOpens_;
   std::vector<FakeHotkey> hotkeys_;
   std::vector<std::string> errors_;
+  FakeWindow* active_ = nullptr;
 };
 
 }  // namespace ui

@@ -4,9 +4,10 @@
 // and the few platform services the windows use (message boxes, the shell,
 // system-wide hotkeys, OLE).
 //
-// The handlers of the program are written against this layer only. The Windows
-// implementation (toolkit_win.cpp) makes real windows; FakeToolkit
-// (fake_toolkit.h) runs the same handlers headless in tests.
+// The handlers of the program are written against this layer only. The Win32
+// implementation (toolkit_win.h) and the GTK one (toolkit_gtk.h) make real
+// windows; FakeToolkit (fake_toolkit.h) runs the same handlers headless in
+// tests. Every implementation passes the contract suite of toolkit_contract.h.
 //
 // Every text here is a code page 936 text, names of controls included.
 #ifndef PLIMSAR_UI_TOOLKIT_H_
@@ -109,6 +110,13 @@ struct WindowForm {
                               // or a picture box moves the window
   bool topmost = false;
   bool visible = true;        // shown, centred on the screen, when loaded
+  // The control that has the keyboard when the window is first activated; empty
+  // for the first control of the form that takes the keyboard (edit box or
+  // button, visible). Later activations give it back to the control that had it.
+  Text initialFocus;
+  // Esc pressed while the window has the keyboard acts as its close box: a
+  // queued destruction request, so `destroying` is raised as for the close box.
+  bool escapeCloses = false;
   std::vector<ControlForm> controls;
 };
 
@@ -240,7 +248,9 @@ class Toolkit {
   virtual int RunMessageLoop() = 0;
 
   // A message box with no owner window, `style` | MB_TASKMODAL; runs its own
-  // nested loop. Returns the button pressed (kIdOk, kIdYes, kIdNo, ...).
+  // nested loop. Returns the button pressed (kIdOk, kIdYes, kIdNo, ...). When
+  // the box closes, the program's window that was active before it (if it still
+  // exists, shown and enabled) is active again, so typing goes on where it was.
   virtual int ShowMessageBox(std::string_view text, std::string_view title, int style) = 0;
 
   // Opens `address` with the shell's default handler ("open" verb,

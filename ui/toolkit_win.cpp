@@ -119,7 +119,7 @@ HBITMAP DecodePicture(const std::uint8_t* data, std::size_t size, int* width, in
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK KeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
@@ -175,7 +175,7 @@ class WinControl : public Control {
   int pictureWidth_ = 0, pictureHeight_ = 0;
   std::unique_ptr<EmbeddedBrowser> browser_;
   Text address_;
-  WNDPROC editProc_ = nullptr;
+  WNDPROC originalProc_ = nullptr;  // of a system control that takes the keyboard
 };
 
 // ------------------------------------------------------------------- WinWindow
@@ -278,6 +278,13 @@ class WinWindow : public Window {
     return std::any_of(controls_.begin(), controls_.end(), [&](auto& c) {
       return c->form_.kind == ControlKind::kTransparentLabel && c->form_.parent == parent;
     });
+  }
+  // Esc in an escape-closes window: the close box's path (WM_SYSCOMMAND,
+  // WM_CLOSE, a queued destruction). False when the form does not say so.
+  bool CloseOnEscape() {
+    if (!exists_ || !form_.escapeCloses) return false;
+    PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
   }
   // Stops raising notifications (the toolkit is going away).
   void Silence() { events_ = WindowEvents(); }
@@ -437,9 +444,11 @@ void WinControl::Build(HWND parent, bool clipChildren) {
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   switch (form_.kind) {
     case ControlKind::kEdit:
+    case ControlKind::kPushButton:
+    case ControlKind::kStyledButton:
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-      editProc_ = reinterpret_cast<WNDPROC>(
-          SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditProc)));
+      originalProc_ = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeyProc)));
       break;
     case ControlKind::kPictureBox:
       picture_ = DecodePicture(form_.picture, form_.pictureSize, &pictureWidth_, &pictureHeight_);
@@ -600,6 +609,10 @@ void WinWindow::Build() {
       previous[k] = c->hwnd_;
     }
     SetWindowPos(c->hwnd_, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  // The first activation gives the keyboard to the form's initial focus.
+  if (WinControl* initial = form_.initialFocus.empty() ? nullptr : Find(form_.initialFocus)) {
+    focusedChild_ = initial->hwnd_;
   }
 }
 
@@ -768,6 +781,9 @@ LRESULT WinWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
       if (StartDrag()) return 0;
       break;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE && CloseOnEscape()) return 0;
+      break;
     case WM_PAINT: {
       if (!HasTransparentChildren(Text())) break;
       PAINTSTRUCT ps;
@@ -862,14 +878,19 @@ LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// The edit box: a key pressed down is announced, then reaches the edit box.
-LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// The controls that take the keyboard: Esc closes an escape-closes window as
+// its close box does; in the edit box a key pressed down is announced, then
+// reaches the edit box.
+LRESULT CALLBACK KeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<WinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || !self->editProc_) return DefWindowProcW(hwnd, message, wParam, lParam);
-  WNDPROC original = self->editProc_;
+  if (!self || !self->originalProc_) return DefWindowProcW(hwnd, message, wParam, lParam);
+  WNDPROC original = self->originalProc_;
   if (message == WM_KEYDOWN) {
-    self->window_.RaiseKeyDown(self->form_.name, static_cast<int>(wParam));
-    if (!IsWindow(hwnd)) return 0;
+    if (wParam == VK_ESCAPE && self->window_.CloseOnEscape()) return 0;
+    if (self->form_.kind == ControlKind::kEdit) {
+      self->window_.RaiseKeyDown(self->form_.name, static_cast<int>(wParam));
+      if (!IsWindow(hwnd)) return 0;
+    }
   } else if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -992,8 +1013,19 @@ int WinToolkit::RunMessageLoop() {
 }
 
 int WinToolkit::ShowMessageBox(std::string_view text, std::string_view title, int style) {
-  return MessageBoxW(nullptr, WideText(text).c_str(), WideText(title).c_str(),
-                     static_cast<UINT>(style) | MB_TASKMODAL);
+  HWND active = GetActiveWindow();
+  int answer = MessageBoxW(nullptr, WideText(text).c_str(), WideText(title).c_str(),
+                           static_cast<UINT>(style) | MB_TASKMODAL);
+  // The box had no owner and the program's windows were disabled when it went,
+  // so none took the activation back: give it to the one that had it.
+  for (auto& w : windows_) {
+    if (w->exists_ && w->hwnd_ == active && GetActiveWindow() != active && IsWindowVisible(active) &&
+        IsWindowEnabled(active)) {
+      SetForegroundWindow(active);
+      SetActiveWindow(active);
+    }
+  }
+  return answer;
 }
 
 void WinToolkit::OpenWithShell(std::string_view address) {
@@ -1019,6 +1051,12 @@ HWND WinToolkit::ControlHandle(Window& window, std::string_view control) {
   auto* w = dynamic_cast<WinWindow*>(&window);
   WinControl* c = w ? w->Find(control) : nullptr;
   return c ? c->hwnd_ : nullptr;
+}
+
+Text WinToolkit::ControlNameOf(Window& window, HWND hwnd) {
+  auto* w = dynamic_cast<WinWindow*>(&window);
+  WinControl* c = w && hwnd ? w->FindByHandle(hwnd) : nullptr;
+  return c ? c->form_.name : Text();
 }
 
 std::wstring WinToolkit::BrowserLocation(Window& window, std::string_view control) {

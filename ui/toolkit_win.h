@@ -47,6 +47,9 @@ class WinToolkit : public Toolkit {
   // The native handle of a control of a loaded window (nullptr when there is
   // none), for tests that look at the real windows.
   static HWND ControlHandle(Window& window, std::string_view control);
+  // The name of the window's control whose native handle is `hwnd`; empty when
+  // no control of the window has it.
+  static Text ControlNameOf(Window& window, HWND hwnd);
   // The address a browser control reports as its location (UTF-16).
   static std::wstring BrowserLocation(Window& window, std::string_view control);
   // A browser control's DWebBrowserEvents2 sink (what the control calls) and

@@ -1,7 +1,8 @@
 // The three site rules as mini play runs them (Create, then group 1 of match 1,
 // stopping at the first rule that finds something) on generated pages: 300 KB
 // and 3 MB of lines, and 3 MB on one line, with the third site's player a
-// little before the end or with no player at all.
+// little before the end or with no player at all; and hostile one-line pages
+// made of nothing but starts of the third rule (`value="0;` over and over).
 //   scripts/build.sh bench && build/bench/regex/regex_benchmark
 #include <benchmark/benchmark.h>
 
@@ -12,9 +13,9 @@ namespace {
 
 using regex_test_pages::Shape;
 
-void RunRules(benchmark::State& state, std::size_t size, Shape shape, bool withPlayer,
-              std::size_t valueEvery = 0) {
-  const Text page = regex_test_pages::MakePage(size, shape, withPlayer, valueEvery);
+// Runs the rules over `page` as mini play does; `withPlayer` says whether one
+// of them must find its group.
+void RunRulesOn(benchmark::State& state, const Text& page, bool withPlayer) {
   std::size_t found = 0;
   for (auto _ : state) {
     RegexObject rules[3];
@@ -31,6 +32,15 @@ void RunRules(benchmark::State& state, std::size_t size, Shape shape, bool withP
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
 }
 
+void RunRules(benchmark::State& state, std::size_t size, Shape shape, bool withPlayer,
+              std::size_t valueEvery = 0) {
+  RunRulesOn(state, regex_test_pages::MakePage(size, shape, withPlayer, valueEvery), withPlayer);
+}
+
+void RunValueStarts(benchmark::State& state, std::size_t size, bool withEnd) {
+  RunRulesOn(state, regex_test_pages::MakeValueStartsPage(size, withEnd), withEnd);
+}
+
 constexpr std::size_t k300K = 300 * 1024;
 constexpr std::size_t k3M = 3 * 1024 * 1024;
 
@@ -44,5 +54,8 @@ BENCHMARK_CAPTURE(RunRules, one_line_3m_none, k3M, Shape::kOneLine, false)->Unit
 // starts a lazy group that scans to the end of the page.
 BENCHMARK_CAPTURE(RunRules, one_line_3m_none_10_inputs, k3M, Shape::kOneLine, false, k300K)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunValueStarts, value_starts_100k_none, 100 * 1024, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunValueStarts, value_starts_400k_none, 400 * 1024, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RunValueStarts, value_starts_400k_match, 400 * 1024, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

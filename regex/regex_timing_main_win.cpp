@@ -1,7 +1,8 @@
 // Times the three site rules as mini play runs them (Create, then group 1 of
 // match 1, stopping at the first rule that finds something) on the component
-// VBScript.RegExp, over the same generated pages as regex_benchmark.
-//   regex_timing [repetitions] [case-name-filter]
+// VBScript.RegExp, or on PCRE2 when the third argument is "pcre2", over the
+// same generated pages as regex_benchmark.
+//   regex_timing [repetitions] [case-name-filter] [pcre2]
 // Prints the median and the fastest run of each case in milliseconds.
 #include <algorithm>
 #include <chrono>
@@ -33,12 +34,14 @@ Text RunRules(const Text& page) {
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string filter = argc > 2 ? argv[2] : "";
+  if (argc > 3 && std::string(argv[3]) == "pcre2") ForceRegexEngineForTesting(RegexEngineKind::kPcre2);
   struct Case {
     const char* name;
     std::size_t size;
     Shape shape;
     bool withPlayer;
     std::size_t valueEvery;
+    bool valueStarts = false;  // a hostile page of value=" starts instead (MakeValueStartsPage)
   } cases[] = {
       {"page_300k/match", 300 * 1024, Shape::kLines, true, 0},
       {"page_300k/none", 300 * 1024, Shape::kLines, false, 0},
@@ -47,11 +50,16 @@ int main(int argc, char** argv) {
       {"one_line_3m/match", 3 * 1024 * 1024, Shape::kOneLine, true, 0},
       {"one_line_3m/none", 3 * 1024 * 1024, Shape::kOneLine, false, 0},
       {"one_line_3m/none_10_inputs", 3 * 1024 * 1024, Shape::kOneLine, false, 300 * 1024},
+      {"value_starts_100k/none", 100 * 1024, Shape::kOneLine, false, 0, true},
+      {"value_starts_400k/none", 400 * 1024, Shape::kOneLine, false, 0, true},
+      {"value_starts_400k/match", 400 * 1024, Shape::kOneLine, true, 0, true},
   };
   RegexObject keepComAlive;  // one COM initialisation across the runs, as in the program
+  std::printf("engine %s\n", RegexEngineName().c_str());
   for (const Case& c : cases) {
     if (!filter.empty() && std::string(c.name).find(filter) == std::string::npos) continue;
-    const Text page = regex_test_pages::MakePage(c.size, c.shape, c.withPlayer, c.valueEvery);
+    const Text page = c.valueStarts ? regex_test_pages::MakeValueStartsPage(c.size, c.withPlayer)
+                                    : regex_test_pages::MakePage(c.size, c.shape, c.withPlayer, c.valueEvery);
     std::vector<double> times;
     std::size_t found = 0;
     for (int r = 0; r < repetitions; ++r) {

@@ -3,7 +3,6 @@
 // UTF-8 page whose player value stands at its end, so every rule scans it all.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <string>
 
 #include "resolve/mini_play.h"
@@ -47,7 +46,7 @@ void BM_MiniPlayPageWork(benchmark::State& state) {
   // On one line the third rule captures from the page's first value=" on.
   const std::string expectedEnd = "swfPlayer.swf?id=1794216&amp";
   for (auto _ : state) {
-    std::array<RegexObject, 3> ruleRegex;
+    SiteRuleObjects ruleRegex;
     Text address = ResolvePlayerAddress(page, ruleRegex, "www.tudou.com");
     if (address.size() < expectedEnd.size() ||
         address.compare(address.size() - expectedEnd.size(), expectedEnd.size(), expectedEnd) != 0) {

@@ -40,6 +40,7 @@ FileState ReadWholeFile(const std::string& file, std::string* content) {
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     state = FileState::kUnreadable;
   } else {
+    content->reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
     for (;;) {
       const ssize_t n = ::read(fd, buffer, sizeof buffer);

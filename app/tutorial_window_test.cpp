@@ -70,6 +70,17 @@ TEST_F(TutorialTest, CloseBoxLeavesMainWindowAsItWas) {
   EXPECT_EQ(navigations.size(), navigationsBefore);
 }
 
+TEST_F(TutorialTest, EscFromTheInitialFocusLeavesMainWindowAsItWas) {
+  RunWithTutorial([&](ui::FakeWindow& tutorial) {
+    ASSERT_NE(tutorial.Focused(), nullptr);
+    EXPECT_EQ(tutorial.Focused()->Name(), kTutorialCloseButton);  // not the chat button
+    EXPECT_TRUE(toolkit.Type(27));                                 // Esc: the close box's path
+  });
+  EXPECT_TRUE(barVisible);
+  EXPECT_EQ(navigations.size(), navigationsBefore);
+  EXPECT_TRUE(toolkit.ShellOpens().empty());
+}
+
 TEST_F(TutorialTest, ContactButtonOpensTheChatAddressEachTime) {
   RunWithTutorial([&](ui::FakeWindow& tutorial) {
     toolkit.Click(tutorial, "按钮3");

@@ -26,6 +26,10 @@ ui::WindowForm TutorialWindowForm() {
   form.dragAnywhere = true;
   form.topmost = false;
   form.visible = true;
+  // The keyboard starts on "我 知 道 了" (not on the chat button), and Esc
+  // closes the tutorial the way its close box does.
+  form.initialFocus = kTutorialCloseButton;
+  form.escapeCloses = true;
 
   form.controls.push_back(ui::MakeControl(kContactAuthorButton, ControlKind::kPushButton, "", 300, 300, 110, 30, "联 系 作 者"));
   form.controls.push_back(ui::MakeControl(kTutorialCloseButton, ControlKind::kPushButton, "", 25, 300, 110, 30, "我 知 道 了"));

@@ -29,6 +29,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include "app/settings_file.h"
 #endif
 
 namespace {
@@ -406,13 +408,18 @@ TEST_F(SettingsStoreTest, TwoProgramsWritingAtOnceBothLand) {
     const int status = WaitChild(writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
+  // One read of the file for all the values.
+  const SettingsFileContent content = ParseSettingsFile(Content());
+  EXPECT_FALSE(content.damaged);
   int landed = 0;
   for (int w = 0; w < 2; ++w) {
     for (int i = 0; i < kEach; ++i) {
-      landed += ReadSetting(key(w, i)) == value(i);
+      const SettingsEntry* entry = FindSettingsEntry(content, key(w, i));
+      landed += entry != nullptr && entry->value == value(i);
     }
   }
   EXPECT_EQ(landed, 2 * kEach);
+  EXPECT_EQ(ReadSetting(key(1, kEach - 1)), value(kEach - 1));
   EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
 }
 

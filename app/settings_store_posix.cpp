@@ -5,19 +5,24 @@
 // temporary file is also the writers' lock: a writer holds an exclusive flock on
 // it from before reading the file until after the rename, so two programs that
 // write at once both land. Its name is fixed, so what an interrupted writer left
-// there is simply overwritten by the next write.
+// there is simply overwritten by the next write; what killed writers of the
+// earlier per-process names left is removed by it.
 //
 // A file that exists but cannot be read (no permission, a read error, not a
 // regular file) reads as holding no values and is never replaced: the write
 // fails. A file with lines that do not parse keeps every readable value, and is
 // copied beside the new one (".damaged") before the first rewrite, so nothing
 // readable is lost.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -104,6 +109,26 @@ int LockTemporaryFile(const std::string& name) {
   }
 }
 
+// Removes what writers of the earlier naming, "<file>.tmp<pid>", left when they
+// were killed; a file whose writer still runs stays.
+void RemoveOrphanedTemporaryFiles(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, std::max<std::size_t>(slash, 1));
+  const std::string prefix = file.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    int pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(listing), e->d_name, 0);
+  }
+  ::closedir(listing);
+}
+
 void SaveDamagedCopy(const std::string& file, std::string_view bytes) {
   const std::string damaged = file + ".damaged";
   FILE* f = std::fopen(damaged.c_str(), "wb");
@@ -119,6 +144,7 @@ bool Update(const std::string& file, std::string_view path, std::string_view val
   const std::string temporary = file + ".new";
   const int fd = LockTemporaryFile(temporary);
   if (fd < 0) return false;
+  RemoveOrphanedTemporaryFiles(file);
   std::string bytes;
   bool done = false;
   const FileState state = ReadWholeFile(file, &bytes);

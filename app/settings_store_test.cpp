@@ -436,8 +436,19 @@ TEST_F(SettingsStoreTest, WriteKilledHalfwayLeavesTheFileWholeAndTheNextWriteCle
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
   EXPECT_EQ(Content(), written);
   ASSERT_EQ(Files().size(), 2u);  // the settings file and what the killed writer left
+  // Temporary files of the earlier per-process naming: of a writer that has
+  // ended, and of one that still runs (this process).
+  const pid_t ended = StartChild([] { return 0; });
+  ASSERT_EQ(WaitChild(ended), 0);
+  const std::string running = "settings.tmp" + std::to_string(::getpid());
+  for (const std::string& name : {"settings.tmp" + std::to_string(ended), running}) {
+    std::ofstream(folder_ + "/sub/" + name, std::ios::binary) << "# plimsar settings\nk\\c=";
+  }
+  ASSERT_EQ(Files().size(), 4u);
   WriteSetting("k\\b", "二");
-  EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
+  std::vector<std::string> left = Files();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"settings", running}));
   EXPECT_EQ(ReadSetting("k\\a"), "一");
   EXPECT_EQ(ReadSetting("k\\b"), "二");
   EXPECT_FALSE(SettingExists("k\\big"));

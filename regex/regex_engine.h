@@ -92,6 +92,10 @@ std::unique_ptr<RegexEngine> CreateComponentRegexEngine();
 // A new PCRE2 engine.
 std::unique_ptr<RegexEngine> CreatePcre2RegexEngine();
 
+// Test seam: PCRE2 engines created from now on run on the interpreter, as where
+// the JIT compiler is unavailable. The program never calls it.
+void ForcePcre2InterpreterForTesting(bool forced);
+
 // Test seam: from now on CreateRegexEngine gives only engines of `kind`
 // (nullptr where that engine is not available); nothing restores the usual
 // choice. The program never calls it.

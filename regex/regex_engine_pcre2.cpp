@@ -17,12 +17,14 @@
 // group passes over, and remembers how far such a scan already failed, so the
 // program's patterns (literal text around one lazy group) do work linear in the
 // page and reach the limit only on a page with a line of more than ten million
-// characters between a rule's start text and its end text. Only where the
-// compiler is unavailable (no executable memory) does the interpreter run; it
-// keeps the same limit per start position and bounds its memory with
-// kHeapLimitKiB, but restarts its count at each start position, so a one-line
-// page full of a rule's start text (`value="` over and over) costs it time that
-// grows with the square of the line.
+// characters between a rule's start text and its end text.
+// Only where the compiler is unavailable (no executable memory) does the
+// interpreter run. It has no such memory and restarts its step count at each
+// start position, so a one-line page full of a rule's start text (`value="`
+// over and over) would cost it time growing with the square of the line; it
+// therefore also counts every pattern item it tries over the whole run and
+// gives up after kRunStepLimit of them, about ten times what the biggest
+// page measured needs.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
@@ -46,6 +48,13 @@ constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 // lets such a group repeat tens of thousands of times before the run fails.
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 1024 * 1024;
+// Pattern items the interpreter may try in one run (all start positions and,
+// with Global, all matches together); a rule over a 3 MB line tries about 9
+// million.
+constexpr uint64_t kRunStepLimit = 100'000'000;
+
+// Set by the test seam: compile for the interpreter only.
+bool interpreterForced = false;
 
 constexpr char16_t kNotAnyLineBreak[] = u"[^\\n\\r]";
 
@@ -149,7 +158,16 @@ struct Compiled {
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> data;
   int groupCount = 0;
   bool jit = false;
+  uint64_t stepsLeft = 0;  // the interpreter's budget for the current run
 };
+
+// The interpreter's callout before each pattern item: one step of the run.
+int CountStep(pcre2_callout_block*, void* stepsLeft) {
+  auto& left = *static_cast<uint64_t*>(stepsLeft);
+  if (left == 0) return PCRE2_ERROR_MATCHLIMIT;  // ends the run with that error
+  --left;
+  return 0;
+}
 
 // The offsets of one match: start and end of the match, then of each group
 // (PCRE2_UNSET for a group that took no part).
@@ -162,6 +180,7 @@ bool RunMatches(Compiled& compiled, bool global, const std::u16string& subject, 
   auto* units = reinterpret_cast<PCRE2_SPTR>(subject.data());
   const PCRE2_SIZE length = subject.size();
   PCRE2_SIZE start = 0;
+  compiled.stepsLeft = kRunStepLimit;
   while (start <= length) {
     const int rc = pcre2_match(compiled.code.get(), units, length, start, 0, compiled.data.get(),
                                compiled.context.get());
@@ -323,19 +342,26 @@ class PcreRegexEngine final : public RegexEngine {
     uint32_t flags = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_ALT_BSUX | PCRE2_ALLOW_EMPTY_CLASS |
                      PCRE2_MATCH_UNSET_BACKREF | PCRE2_DOLLAR_ENDONLY;
     if (options_.ignoreCase) flags |= PCRE2_CASELESS;
-    int error = 0;
-    PCRE2_SIZE errorOffset = 0;
+    auto compile = [&](uint32_t withFlags) {
+      int error = 0;
+      PCRE2_SIZE errorOffset = 0;
+      return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), withFlags, &error,
+                           &errorOffset, compileContext);
+    };
     auto result = std::make_unique<Compiled>();
-    result->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error,
-                                     &errorOffset, compileContext));
+    result->code.reset(compile(flags));
+    result->jit = result->code && !interpreterForced &&
+                  pcre2_jit_compile(result->code.get(), PCRE2_JIT_COMPLETE) == 0;
+    // For the interpreter, a callout before every item counts the run's steps.
+    if (result->code && !result->jit) result->code.reset(compile(flags | PCRE2_AUTO_CALLOUT));
     pcre2_compile_context_free(compileContext);
     if (!result->code) return nullptr;
     uint32_t captures = 0;
     pcre2_pattern_info(result->code.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
     result->groupCount = static_cast<int>(captures);
-    result->jit = pcre2_jit_compile(result->code.get(), PCRE2_JIT_COMPLETE) == 0;
     result->context.reset(pcre2_match_context_create(nullptr));
     if (!result->context) return nullptr;
+    if (!result->jit) pcre2_set_callout(result->context.get(), CountStep, &result->stepsLeft);
     pcre2_set_match_limit(result->context.get(), kMatchLimit);
     pcre2_set_depth_limit(result->context.get(), kMatchLimit);
     pcre2_set_heap_limit(result->context.get(), kHeapLimitKiB);
@@ -358,3 +384,5 @@ class PcreRegexEngine final : public RegexEngine {
 }  // namespace
 
 std::unique_ptr<RegexEngine> CreatePcre2RegexEngine() { return std::make_unique<PcreRegexEngine>(); }
+
+void ForcePcre2InterpreterForTesting(bool forced) { interpreterForced = forced; }

@@ -25,7 +25,10 @@ class RegexObjectTest : public ::testing::TestWithParam<RegexEngineKind> {
     ForceRegexEngineForTesting(GetParam());
     ASSERT_EQ(RegexEngineName(), RegexEngineKindName(GetParam())) << "the engine is not available";
   }
-  void TearDown() override { ForceRegexEngineForTesting(std::nullopt); }
+  void TearDown() override {
+    ForceRegexEngineForTesting(std::nullopt);
+    ForcePcre2InterpreterForTesting(false);
+  }
 
   bool OnPcre2() const { return GetParam() == RegexEngineKind::kPcre2; }
 };
@@ -434,47 +437,42 @@ TEST_P(RegexObjectTest, MultiLinePageFindsThePlayer) {
 }
 
 // Bounded work: a hostile page gives its result, and a run that cannot end in
-// bounded work fails (no match) instead of running for minutes. The component's
-// own speed is the platform's business (Wine's takes minutes on such lines).
+// bounded work fails (no match) instead of running for minutes, both with the
+// JIT compiler and on the interpreter that runs where the compiler cannot. The
+// component's own speed is the platform's business (Wine's takes minutes on
+// such lines).
 TEST_P(RegexObjectTest, HostilePagesEndWithAResult) {
   if (!OnPcre2()) GTEST_SKIP() << "the component's work is the platform's";
   using namespace regex_test_pages;
-  for (bool withEnd : {false, true}) {
-    SCOPED_TRACE(withEnd ? "with the end text" : "without it");
-    const Text page = MakeValueStartsPage(400 * 1024, withEnd);
+  const Text noEnd = MakeValueStartsPage(400 * 1024, false);
+  const Text withEnd = MakeValueStartsPage(400 * 1024, true);
+  for (bool interpreter : {false, true}) {
+    SCOPED_TRACE(interpreter ? "interpreter" : "JIT");
+    ForcePcre2InterpreterForTesting(interpreter);
     for (int rule = 0; rule < 3; ++rule) {
+      SCOPED_TRACE(rule + 1);
       RegexObject regex;
-      ASSERT_TRUE(regex.Create(kSiteRules[rule], page)) << "rule " << rule + 1;
-      if (withEnd && rule == 2) {
-        // From the first value=" to the end text: all of the line but the two ends.
-        EXPECT_EQ(regex.GetSubmatchText(1, 1), page.substr(7, page.size() - 7 - 11));
-      } else {
-        EXPECT_EQ(regex.GetSubmatchText(1, 1), "") << "rule " << rule + 1;
-      }
+      // Each start scans the rest of the line: linear work for the JIT, which
+      // remembers how far a scan failed; the interpreter's run budget runs out.
+      EXPECT_EQ(regex.Create(kSiteRules[rule], noEnd), !(interpreter && rule == 2));
+      EXPECT_EQ(regex.GetSubmatchText(1, 1), "");
+      // With the end text the first start finds it: from the first value=" to
+      // the end text, all of the line but its two ends.
+      ASSERT_TRUE(regex.Create(kSiteRules[rule], withEnd));
+      EXPECT_EQ(regex.GetSubmatchText(1, 1), rule == 2 ? withEnd.substr(7, withEnd.size() - 7 - 11) : "");
     }
+    // Backtracking that doubles with every letter: 2^40 ways to fail.
+    RegexObject exponential;
+    EXPECT_FALSE(exponential.Create("(a+)+b", Text(40, 'a') + "cb"));
+    EXPECT_EQ(exponential.GetMatchCount(), 0);
   }
-
-  struct Case {
-    const char* what;
-    std::string pattern;
-    Text subject;
-  } cases[] = {
-      // Backtracking that doubles with every letter: 2^40 ways to fail.
-      {"exponential backtracking", "(a+)+b", Text(40, 'a') + "cb"},
-      // A repeated group 100,000 times deep needs more stack than a run gets.
-      {"deep group repetition", "(a|b)*c", [] {
-         Text t;
-         for (int k = 0; k < 50'000; ++k) t += "ab";
-         return t + "c";
-       }()},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RegexObject regex;
-    EXPECT_FALSE(regex.Create(c.pattern, c.subject));
-    EXPECT_EQ(regex.GetMatchCount(), 0);
-    EXPECT_EQ(regex.GetSubmatchText(1, 1), "");
-  }
+  // A group repeated 100,000 times deep needs more JIT stack than a run gets.
+  ForcePcre2InterpreterForTesting(false);
+  Text pairs;
+  for (int k = 0; k < 50'000; ++k) pairs += "ab";
+  RegexObject deep;
+  EXPECT_FALSE(deep.Create("(a|b)*c", pairs + "c"));
+  EXPECT_EQ(deep.GetSubmatchText(1, 1), "");
 }
 
 TEST_P(RegexObjectTest, Utf16Conversions) {

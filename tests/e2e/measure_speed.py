@@ -206,6 +206,12 @@ def wine(args, server, report):
         subprocess.run(["bash", args.wine_run, "cmd", "/c", "exit"], cwd=folder, env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env)
+    # The program's windows are the window manager's, not in a Wine virtual
+    # desktop that an end-to-end run may have set for it in this prefix.
+    subprocess.run(["bash", args.wine_run, "reg", "delete", "HKCU\\Software\\Wine\\AppDefaults\\" + exe, "/f"],
+                   cwd=folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The first run starts Wine's own processes as a first start of the day would.
+    subprocess.run(["wineserver", "-w"], env=env)
     starts, samplers = [], []
     for _ in range(args.runs):
         start = time.monotonic()

@@ -164,6 +164,10 @@ class Screen:
         self.last = raw
         return raw
 
+    def centred(self, width, height):
+        """The rectangle of a window of that outer size centred on the screen."""
+        return ((self.width - width) // 2, (self.height - height) // 2, width, height)
+
     def pixel(self, raw, x, y):
         i = (y * self.width + x) * 3
         return tuple(raw[i:i + 3])
@@ -326,6 +330,7 @@ def first_run(s):
     program = s.start("first")
     main = s.main_window("^" + re.escape(CAPTION) + "$")
     check(main.title() == CAPTION, "the caption is %r" % main.title())
+    check(main.outer() == s.screen.centred(685, 485), "MainWindow's outer rectangle is %r" % (main.outer(),))
     wait_for("the first-run visit of the engine", lambda: s.server.asked(SHARE_PATH, ENGINE))
     wait_for("FirstRunFlag", lambda: program.setting(FIRST_RUN_FLAG) == "假")
     wait_for("always-on-top", lambda: "_NET_WM_STATE_ABOVE" in main.state())
@@ -396,6 +401,8 @@ def first_run(s):
     s.play(main, s.server.url("/other_site.html"))
     tutorial = wait_for("the tutorial", lambda: find_window("^" + TUTORIAL_TITLE + "$"))
     check(find_window("^Plimsar") is None, "MainWindow stayed visible under the tutorial")
+    check(tutorial.outer() == s.screen.centred(435, 360), "the tutorial's outer rectangle is %r"
+          % (tutorial.outer(),))
     s.screen.crop("tutorial-window-gtk", tutorial.outer())
     for attempt in (1, 2):
         click(*tutorial.at(*CONTACT_BUTTON))

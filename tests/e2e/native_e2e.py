@@ -7,9 +7,10 @@ address of the program and logs each request with its user agent, so a request
 of the browser engine tells itself apart from the program's own reads. Pointer
 and keys go through XTEST (xdotool without --window); windows are looked at with
 xprop and xwininfo and in screenshots of the whole screen, kept in the
-artifacts folder. Each run of the program gets its own XDG_CONFIG_HOME, where
-its settings file lives, and its own XDG_DATA_HOME, where a recorder is the
-handler of the "tencent" scheme.
+artifacts folder with the program's output (program.log). Each installation the
+scenarios need gets its own XDG_CONFIG_HOME, where the settings file lives, and
+XDG_DATA_HOME, where a recorder is the handler of the "tencent" scheme; the run
+after the first one shares the first one's.
 """
 
 import argparse
@@ -262,6 +263,8 @@ class Session:
     def __init__(self, args):
         self.args = args
         self.screen = Screen(args.artifacts)
+        for old in os.listdir(args.artifacts):
+            os.remove(os.path.join(args.artifacts, old))
         self.server = DemoServer(pages=args.pages)
         self.temp = tempfile.mkdtemp(prefix="plimsar-e2e-")
         self.runs = []

@@ -23,7 +23,7 @@
 // start position, so a one-line page full of a rule's start text (`value="`
 // over and over) would cost it time growing with the square of the line; it
 // therefore also counts every pattern item it tries over the whole run and
-// gives up after kRunStepLimit of them, about ten times what the biggest
+// gives up after kRunStepLimit of them, about seventeen times what the biggest
 // page measured needs.
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -49,8 +49,8 @@ constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMax = 1024 * 1024;
 // Pattern items the interpreter may try in one run (all start positions and,
-// with Global, all matches together); a rule over a 3 MB line tries about 9
-// million.
+// with Global, all matches together); the third rule over a 3 MB line tries
+// about 6 million.
 constexpr uint64_t kRunStepLimit = 100'000'000;
 
 // Set by the test seam: compile for the interpreter only.

@@ -92,9 +92,10 @@ class InternetSession {
                                                       const std::optional<Text>& userName,
                                                       const std::optional<Text>& password) = 0;
 
-  // InternetOpenUrl with no extra headers: requests `address` with `flags` and
-  // gives the request once its response headers are in; nothing otherwise
-  // (also when the deadline passed first).
+  // InternetOpenUrl with no extra headers: a GET of `address` with `flags`
+  // and the connectivity probe's protocol version (the probe is the only
+  // request made this way); the request once its response headers are in,
+  // nothing otherwise (also when the deadline passed first).
   virtual std::unique_ptr<InternetRequest> OpenUrl(std::string_view address, std::uint32_t flags) = 0;
 };
 

@@ -464,7 +464,7 @@ class CurlSession : public InternetSession {
     if (target.secure) flags |= kInternetFlagSecure;
     auto connection = Connect(target.host, target.port, std::nullopt, std::nullopt);
     if (!connection) return nullptr;
-    auto request = connection->OpenRequest("GET", target.path, "HTTP/1.1", flags);
+    auto request = connection->OpenRequest("GET", target.path, kConnectivityProbe.version, flags);
     if (!request || !request->Send({}, nullptr, 0)) return nullptr;
     return request;
   }

@@ -325,7 +325,7 @@ class WinSession : public InternetSession {
     std::unique_ptr<InternetConnection> connection = Connect(parts->host, parts->port, std::nullopt, std::nullopt);
     if (!connection) return nullptr;
     std::unique_ptr<InternetRequest> request =
-        connection->OpenRequest("GET", parts->path.empty() ? "/" : parts->path, "HTTP/1.1", flags);
+        connection->OpenRequest("GET", parts->path.empty() ? "/" : parts->path, kConnectivityProbe.version, flags);
     if (!request || !request->Send({}, nullptr, 0)) return nullptr;
     return std::make_unique<WinUrlRequest>(std::move(connection), std::move(request));
   }

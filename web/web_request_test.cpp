@@ -386,7 +386,6 @@ TEST_F(WebRequestTest, ConnectivityPrimitives) {
 // every call returns (the test's time limit guards that) with the result of a
 // failed request, or with the body as far as it came when the server cut it.
 TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
-  SetRequestDeadline(std::chrono::milliseconds(1000));
   struct Case {
     fixture::Hostile kind;
     std::string body;  // WebGet and ReadUrlBytes
@@ -403,6 +402,9 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(i);
+    // The redirect bound, not the deadline, must end the loop: it keeps the
+    // program's own deadline.
+    SetRequestDeadline(std::chrono::milliseconds(c.kind == fixture::Hostile::kRedirectLoop ? 0 : 1000));
     const std::string path = "/hostile" + std::to_string(i);
     server.On(path, fixture::HostileReply(c.kind, path));
     std::size_t before = server.Requests().size();

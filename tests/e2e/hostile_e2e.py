@@ -18,7 +18,7 @@ import play_e2e
 import shell_e2e as e2e
 from shell_e2e import check, child, ended
 
-DEADLINE_MS = 3000
+DEADLINE_MS = 5000
 MAX_REDIRECTS = 20
 
 

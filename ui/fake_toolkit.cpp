@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ui/form_layout.h"
+
 namespace ui {
 namespace {
 
@@ -107,8 +109,8 @@ FakeWindow::FakeWindow(FakeToolkit& toolkit, const WindowForm& form, WindowEvent
       topmost_(form.topmost),
       outerWidth_(form.outerWidth),
       outerHeight_(form.outerHeight) {
-  left_ = (FakeToolkit::kScreenWidth - outerWidth_) / 2;
-  top_ = (FakeToolkit::kScreenHeight - outerHeight_) / 2;
+  left_ = CentredOffset(FakeToolkit::kScreenWidth, outerWidth_);
+  top_ = CentredOffset(FakeToolkit::kScreenHeight, outerHeight_);
   for (const ControlForm& c : form_.controls) controls_.push_back(std::make_unique<FakeControl>(*this, c));
 }
 

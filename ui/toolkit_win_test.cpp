@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/two_colour_jpeg_win.h"
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -360,50 +362,6 @@ TEST_F(WinToolkitTest, DocumentCompleteOfTheTopDocumentRaisesDocumentReady) {
   other->Release();
 }
 
-// A JPEG of `width` x `height`, its left half red and its right half blue,
-// encoded with the system's codec.
-std::vector<std::uint8_t> TwoColourJpeg(UINT width, UINT height) {
-  std::vector<std::uint8_t> pixels(width * height * 3);
-  for (UINT y = 0; y < height; ++y) {
-    for (UINT x = 0; x < width; ++x) {
-      std::uint8_t* p = &pixels[(y * width + x) * 3];  // B, G, R
-      bool left = x < width / 2;
-      p[0] = left ? 0 : 255;
-      p[1] = 0;
-      p[2] = left ? 255 : 0;
-    }
-  }
-  std::vector<std::uint8_t> jpeg;
-  IWICImagingFactory* factory = nullptr;
-  IStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                 reinterpret_cast<void**>(&factory))) &&
-      SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) &&
-      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatJpeg, nullptr, &encoder)) &&
-      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-      SUCCEEDED(frame->SetSize(width, height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-      format == GUID_WICPixelFormat24bppBGR &&
-      SUCCEEDED(frame->WritePixels(height, width * 3, static_cast<UINT>(pixels.size()), pixels.data())) &&
-      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit())) {
-    HGLOBAL memory = nullptr;
-    GetHGlobalFromStream(stream, &memory);
-    STATSTG stat = {};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(memory));
-    jpeg.assign(bytes, bytes + stat.cbSize.QuadPart);
-    GlobalUnlock(memory);
-  }
-  if (frame) frame->Release();
-  if (encoder) encoder->Release();
-  if (stream) stream->Release();
-  if (factory) factory->Release();
-  return jpeg;
-}
-
 bool Near(COLORREF a, COLORREF b) {
   auto d = [](int x, int y) { return std::abs(x - y) <= 40; };
   return d(GetRValue(a), GetRValue(b)) && d(GetGValue(a), GetGValue(b)) && d(GetBValue(a), GetBValue(b));
@@ -451,6 +409,92 @@ TEST_F(WinToolkitTest, PictureBoxDrawsAtNaturalSizeUnderItsTransparentLabel) {
   ReleaseDC(Control(w, "超级按钮1"), buttonDc);
 }
 
+
+// The hints of the tutorial, twice over: wider than their label in any font.
+constexpr char kLongHint[] = "按下F11显示、隐藏视频搜索。按下F10显示、隐藏标题栏。";
+
+TEST_F(WinToolkitTest, TransparentLabelDrawsOneLineClippedAtItsRightEdge) {
+  WindowForm f;
+  f.name = "Hints";
+  f.caption = "图文教程";
+  f.outerWidth = 435;
+  f.outerHeight = 200;
+  ControlForm hint = MakeControl("透明标签1", ControlKind::kTransparentLabel, "图片框2", 20, 28, 175, 30, kLongHint);
+  hint.textColor = 0x000000;
+  hint.font = {"宋体", 12, true, kGb2312Charset};
+  ControlForm box = MakeControl("图片框2", ControlKind::kPictureBox, "", 0, 10, 430, 145);
+  box.backColor = 0xFFFFFF;
+  f.controls = {hint, box};
+  Window* w = tk->Load(f, {});
+  HWND picture = Control(w, "图片框2");
+  RedrawWindow(picture, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpPending();
+
+  HDC dc = GetDC(picture);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Control(w, "透明标签1"), WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  std::wstring text = WideText(kLongHint);
+  SIZE extent = {};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  SelectObject(dc, old);
+  ASSERT_GT(extent.cx, 175) << "the text must be wider than its label";
+  ASSERT_LT(metrics.tmHeight, 30) << "the label must have room for a second line";
+  // Ink: the black text on the white box. Rows are the label's own (top 28).
+  auto ink = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = 28 + y0; y < 28 + y1; ++y) {
+      for (int x = x0; x < x1; ++x) n += Near(GetPixel(dc, x, y), RGB(0, 0, 0));
+    }
+    return n;
+  };
+  int firstLine = ink(20, 195, 0, metrics.tmHeight);
+  int rightEdge = ink(185, 195, 0, metrics.tmHeight);
+  int secondLine = ink(20, 195, metrics.tmHeight, 30);
+  int beyond = ink(195, 260, 0, 30);
+  ReleaseDC(picture, dc);
+  EXPECT_GT(firstLine, 20);
+  EXPECT_GT(rightEdge, 0) << "the line is cut short instead of running to the right edge";
+  EXPECT_EQ(secondLine, 0) << "the text wrapped onto a second line";
+  EXPECT_EQ(beyond, 0) << "the text runs past the label";
+}
+
+TEST_F(WinToolkitTest, WideningRepaintsWhatTheGroupBoxUncovers) {
+  // The search bar's shape: a group box across the window with a white strip
+  // of fixed width in it; the layout stretches the box to the client width.
+  WindowForm f = MainForm();
+  Window* w = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { w = &window; };
+  ev.sizeChanged = [&] { w->FindControl("分组框1")->SetWidth(w->ClientWidth()); };
+  tk->Load(f, ev);
+  HWND main = Handle(w);
+  UpdateWindow(main);
+  PumpPending();
+  int before = w->FindControl("分组框1")->Width();
+  ASSERT_GT(before, 378 + 4);
+
+  RECT rc;
+  GetWindowRect(main, &rc);
+  SetWindowPos(main, nullptr, rc.left, rc.top, 600, rc.bottom - rc.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  UpdateWindow(main);
+  PumpPending();
+  int after = w->FindControl("分组框1")->Width();
+  ASSERT_EQ(after, w->ClientWidth());
+  ASSERT_GT(after, before + 100);
+
+  // Right of the strip, the box is its own colour, row after row, up to its
+  // new right edge: no frame line is left where the old edge was.
+  HWND group = Control(w, "分组框1");
+  HDC dc = GetDC(group);
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  int stale = 0;
+  for (int y = 10; y < 40; y += 3) {
+    for (int x = 380; x < after - 4; ++x) stale += GetPixel(dc, x, y) != face;
+  }
+  ReleaseDC(group, dc);
+  EXPECT_EQ(stale, 0) << "the box was " << before << " wide, now " << after;
+}
 
 // Presses the left button at `from`, moves to `to` and releases it there, as
 // real input of the system.

@@ -32,6 +32,7 @@ ui::WindowForm MainWindowForm(std::string_view tutorialVideoUrl) {
   ui::ControlForm strip = ui::MakeControl(kSearchBarStrip, ControlKind::kLabel, kSearchBar, 0, 7, 678, 40);
   strip.backColor = 0xFFFFFF;
   form.controls.push_back(strip);
-  form.controls.push_back(ui::MakeControl(kPlayerBrowser, ControlKind::kWebBrowser, "", 0, 0, 680, 460, tutorialVideoUrl));
+  form.controls.push_back(
+      ui::MakeControl(kPlayerBrowser, ControlKind::kWebBrowser, "", 0, 0, 680, 460, tutorialVideoUrl));
   return form;
 }

@@ -31,9 +31,12 @@ ui::WindowForm TutorialWindowForm() {
   form.initialFocus = kTutorialCloseButton;
   form.escapeCloses = true;
 
-  form.controls.push_back(ui::MakeControl(kContactAuthorButton, ControlKind::kPushButton, "", 300, 300, 110, 30, "联 系 作 者"));
-  form.controls.push_back(ui::MakeControl(kTutorialCloseButton, ControlKind::kPushButton, "", 25, 300, 110, 30, "我 知 道 了"));
-  form.controls.push_back(ui::MakeControl(kTutorialVideoButton, ControlKind::kPushButton, "", 160, 300, 110, 30, "观看视频教程"));
+  form.controls.push_back(
+      ui::MakeControl(kContactAuthorButton, ControlKind::kPushButton, "", 300, 300, 110, 30, "联 系 作 者"));
+  form.controls.push_back(
+      ui::MakeControl(kTutorialCloseButton, ControlKind::kPushButton, "", 25, 300, 110, 30, "我 知 道 了"));
+  form.controls.push_back(
+      ui::MakeControl(kTutorialVideoButton, ControlKind::kPushButton, "", 160, 300, 110, 30, "观看视频教程"));
 
   ui::ControlForm stepTwo = ui::MakeControl("图片框2", ControlKind::kPictureBox, "", 0, 150, 430, 145);
   stepTwo.backColor = ui::kButtonFaceColor;

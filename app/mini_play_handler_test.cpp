@@ -23,8 +23,11 @@ class MiniPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(program.Started());
-    MainWindowHandlers handlers;
-    handlers.miniPlay = [this] { MiniPlay(program.state()); };
+    // The program's own mini play, as a new program wires it; nothing at the
+    // first activation.
+    MainWindowHandlers handlers = program.state().handlers;
+    handlers.firstActivation = nullptr;
+    handlers.counterPageReady = nullptr;
     main = &program.LoadMain(std::move(handlers));
     ASSERT_TRUE(main->Exists());
     player = main->Find(kPlayerBrowser);

@@ -194,6 +194,27 @@ TEST_P(ToolkitContract, SystemHotkeysReachTheInterceptWhileRegistered) {
   EXPECT_EQ(seen, (std::vector<int>{33002, 33001}));
 }
 
+TEST_P(ToolkitContract, HotkeysReachAHiddenOwnerWhileADialogIsOpen) {
+  Window* main = Kit().Load(SmallForm("Main"), {});
+  std::vector<std::string> seen;
+  Window* dialog = nullptr;
+  Kit().InterceptHotkeys(*main, [&](int id) {
+    seen.push_back(std::to_string(id) + " dialog open=" + Flag(dialog && dialog->Exists()));
+  });
+  ASSERT_TRUE(Kit().RegisterHotKey(*main, 33001, 0, kKeyF11));
+  main->SetVisible(false);  // as mini play hides MainWindow before the tutorial
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { dialog = &window; };
+  ev.clicked = [&](const Text&) { dialog->RequestDestroy(); };
+  Driver().Later([&] {
+    Driver().PressKey(kKeyF11);
+    Driver().Click(*dialog, "按钮1");
+  });
+  Kit().LoadDialog(SmallForm("Dialog", Border::kNormalFixed), ev);
+  EXPECT_FALSE(dialog->Exists());
+  EXPECT_EQ(seen, std::vector<std::string>{"33001 dialog open=1"});
+}
+
 TEST_P(ToolkitContract, MessageBoxIsTaskModalAndGivesTheActivationBack) {
   std::vector<std::string> keys;
   WindowEvents ev;
@@ -201,12 +222,19 @@ TEST_P(ToolkitContract, MessageBoxIsTaskModalAndGivesTheActivationBack) {
   Window* w = Kit().Load(SmallForm("W"), ev);
   ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w) && Driver().FocusedControl(*w) == "编辑框1"; }));
 
+  // The box's own loop still delivers the system hotkeys.
+  std::vector<std::string> hotkeys;
+  Kit().InterceptHotkeys(*w, [&](int id) { hotkeys.push_back(std::to_string(id) + " enabled=" + Flag(w->Enabled())); });
+  ASSERT_TRUE(Kit().RegisterHotKey(*w, 33001, 0, kKeyF11));
+
   std::string whileOpen;
   Driver().AnswerNextMessageBox(kIdNo, [&] {
     whileOpen = "enabled=" + Flag(w->Enabled()) + " active=" + Flag(Driver().IsActive(*w));
+    Driver().PressKey(kKeyF11);
   });
   EXPECT_EQ(Kit().ShowMessageBox("软件已更新，是否更新最新版本？", "提示：", 36), kIdNo);
   EXPECT_EQ(whileOpen, "enabled=0 active=0");
+  EXPECT_EQ(hotkeys, std::vector<std::string>{"33001 enabled=0"});
   EXPECT_TRUE(w->Enabled());
   // Typing goes on where it was: the window is active with its focus back.
   EXPECT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w); }));

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -158,6 +159,55 @@ GdkRectangle ScreenArea() {
   return area;
 }
 
+// _NET_FRAME_EXTENTS of the X window `xid`; false while it has none.
+bool ReadFrameProperty(unsigned long xid, GtkToolkit::Frame* frame) {
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  int status = XGetWindowProperty(xdisplay, xid, gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS"),
+                                  0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  bool found = status == Success && type == XA_CARDINAL && format == 32 && count == 4 && data;
+  if (found) {
+    const long* values = reinterpret_cast<const long*>(data);
+    *frame = {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+              static_cast<int>(values[3])};
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+bool WindowManagerSupports(const char* hint) {
+  return gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(), gdk_atom_intern(hint, FALSE));
+}
+
+// Waits for the window manager to give the window `xid` a decorated frame
+// (sides not all 0), asking it first for an estimate when `request` (for a
+// window not on the screen yet). A bounded wait: false when no frame came.
+bool WaitForDecoratedFrame(unsigned long xid, bool request, GtkToolkit::Frame* frame) {
+  GdkDisplay* display = gdk_display_get_default();
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  if (request) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(display, "_NET_REQUEST_FRAME_EXTENTS");
+    event.xclient.format = 32;
+    XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+  }
+  for (int round = 0; round < 500; ++round) {
+    XSync(xdisplay, False);
+    if (ReadFrameProperty(xid, frame) && !(*frame == GtkToolkit::Frame())) return true;
+    g_usleep(1000);
+  }
+  return false;
+}
+
 }  // namespace
 
 // -------------------------------------------------------------- GtkFormControl
@@ -261,7 +311,13 @@ class GtkFormWindow : public Window {
   }
   bool Enabled() const override { return exists_ && gtk_widget_get_sensitive(window_); }
   void SetEnabled(bool enabled) override {
-    if (exists_) gtk_widget_set_sensitive(window_, enabled);
+    if (!exists_ || enabled == (gtk_widget_get_sensitive(window_) != FALSE)) return;
+    // A disabled window loses its focus control; it gets it back with the
+    // keyboard when enabled again.
+    if (!enabled) focusBeforeDisabled_ = gtk_window_get_focus(GTK_WINDOW(window_));
+    gtk_widget_set_sensitive(window_, enabled);
+    if (enabled && focusBeforeDisabled_) gtk_window_set_focus(GTK_WINDOW(window_), focusBeforeDisabled_);
+    if (enabled) focusBeforeDisabled_ = nullptr;
   }
   bool Topmost() const override { return exists_ && topmost_; }
   void SetTopmost(bool topmost) override {
@@ -304,6 +360,12 @@ class GtkFormWindow : public Window {
   void Destroy(bool notify);
   // Stops raising notifications (the toolkit is going away).
   void Silence() { events_ = WindowEvents(); }
+  // See GtkToolkit::Settled.
+  bool Settled() const {
+    if (!exists_ || !gtk_widget_get_mapped(window_)) return true;
+    GtkToolkit::Frame frame;
+    return !requestPending_ && ReadFrame(&frame) && frame == assumed_;
+  }
 
   void RaiseClicked(const Text& control) {
     if (exists_ && events_.clicked) {
@@ -344,6 +406,7 @@ class GtkFormWindow : public Window {
   bool topmost_;
   std::vector<std::unique_ptr<GtkFormControl>> controls_;
   std::function<void(int)> hotkeyIntercept_;
+  GtkWidget* focusBeforeDisabled_ = nullptr;
 
  private:
   struct Rect {
@@ -372,8 +435,13 @@ class GtkFormWindow : public Window {
   void ClientSizeIs(int width, int height);
   void RaiseSizeIfChanged();
   void MaybeFirstActivated();
+  // Tells the window manager that the client size is fixed at this one.
+  void SetFixedSizeHints(int width, int height);
   // Stacks the controls' windows: the first child of a parent in front.
   void Restack();
+  // Learns from the window manager the frame of the current border when no
+  // window has shown it yet; true when it was learned now.
+  bool LearnFrame(bool beforeShow);
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
@@ -383,6 +451,7 @@ class GtkFormWindow : public Window {
   static gboolean OnContentDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static void OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpointer self);
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean OnQueuedDestroy(gpointer self);
   static gboolean OnFirstActivation(gpointer self);
 
@@ -646,7 +715,6 @@ void GtkFormWindow::Build() {
   gtk_window_set_title(GTK_WINDOW(window_), Utf8Of(form_.caption).c_str());
   ApplyCss(window_, "window { background-color: " + CssColor(kFaceColor) + "; background-image: none; }");
   gtk_window_set_decorated(GTK_WINDOW(window_), border_ != Border::kNone);
-  gtk_window_set_resizable(GTK_WINDOW(window_), border_ != Border::kNormalFixed);
   gtk_window_set_keep_above(GTK_WINDOW(window_), topmost_);
   gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_NORMAL);
   gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_PROPERTY_CHANGE_MASK | GDK_STRUCTURE_MASK |
@@ -663,7 +731,6 @@ void GtkFormWindow::Build() {
   clientWidth_ = std::max(outer_.width - assumed_.left - assumed_.right, 1);
   clientHeight_ = std::max(outer_.height - assumed_.top - assumed_.bottom, 1);
   gtk_window_set_default_size(GTK_WINDOW(window_), clientWidth_, clientHeight_);
-  if (border_ == Border::kNormalFixed) gtk_widget_set_size_request(content_, clientWidth_, clientHeight_);
   gtk_window_move(GTK_WINDOW(window_), outer_.x, outer_.y);
   exists_ = true;
 
@@ -697,17 +764,42 @@ void GtkFormWindow::Build() {
   g_signal_connect(content_, "draw", G_CALLBACK(&GtkFormWindow::OnContentDraw), this);
   g_signal_connect(content_, "size-allocate", G_CALLBACK(&GtkFormWindow::OnContentAllocated), this);
 
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkFormWindow::OnKey), this);
+
   gtk_widget_realize(window_);
   Restack();
-  // The keyboard goes to the first control of the form that takes it.
-  for (auto& c : controls_) {
-    if (!c->inner_ || !c->visible_) continue;
-    if (c->form_.kind == ControlKind::kEdit || c->form_.kind == ControlKind::kPushButton ||
-        c->form_.kind == ControlKind::kStyledButton) {
-      gtk_window_set_focus(GTK_WINDOW(window_), c->inner_);
-      break;
-    }
+  if (border_ == Border::kNormalFixed) SetFixedSizeHints(clientWidth_, clientHeight_);
+  if (border_ != Border::kNone && LearnFrame(true)) {
+    assumed_ = ExpectedFrame();
+    clientWidth_ = std::max(outer_.width - assumed_.left - assumed_.right, 1);
+    clientHeight_ = std::max(outer_.height - assumed_.top - assumed_.bottom, 1);
+    gtk_window_set_default_size(GTK_WINDOW(window_), clientWidth_, clientHeight_);
+    if (border_ == Border::kNormalFixed) SetFixedSizeHints(clientWidth_, clientHeight_);
   }
+  // The keyboard goes to the form's initial control, else to the first
+  // control of the form that takes it.
+  auto takes = [](const GtkFormControl* c) {
+    return c && c->inner_ && c->visible_ &&
+           (c->form_.kind == ControlKind::kEdit || c->form_.kind == ControlKind::kPushButton ||
+            c->form_.kind == ControlKind::kStyledButton);
+  };
+  GtkFormControl* initial = form_.initialFocus.empty() ? nullptr : Find(form_.initialFocus);
+  for (auto it = controls_.begin(); !takes(initial) && it != controls_.end(); ++it) initial = it->get();
+  if (takes(initial)) gtk_window_set_focus(GTK_WINDOW(window_), initial->inner_);
+}
+
+bool GtkFormWindow::LearnFrame(bool beforeShow) {
+  int slot = FrameSlot();
+  if (border_ == Border::kNone || toolkit_.frameKnown_[slot]) return false;
+  if (!WindowManagerSupports("_NET_FRAME_EXTENTS")) return false;
+  bool request = beforeShow || !gtk_widget_get_mapped(window_);
+  if (request && !WindowManagerSupports("_NET_REQUEST_FRAME_EXTENTS")) return false;
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  GtkToolkit::Frame frame;
+  if (!WaitForDecoratedFrame(gdk_x11_window_get_xid(gdkWindow), request, &frame)) return false;
+  toolkit_.knownFrames_[slot] = frame;
+  toolkit_.frameKnown_[slot] = true;
+  return true;
 }
 
 void GtkFormWindow::Restack() {
@@ -770,31 +862,46 @@ void GtkFormWindow::Destroy(bool notify) {
 
 bool GtkFormWindow::ReadFrame(GtkToolkit::Frame* frame) const {
   if (!gtk_widget_get_mapped(window_)) return false;
-  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
-  GdkRectangle extents;
-  gdk_window_get_frame_extents(gdkWindow, &extents);
-  int x = 0, y = 0;
-  gdk_window_get_origin(gdkWindow, &x, &y);
-  int width = gdk_window_get_width(gdkWindow);
-  int height = gdk_window_get_height(gdkWindow);
-  frame->left = std::max(x - extents.x, 0);
-  frame->top = std::max(y - extents.y, 0);
-  frame->right = std::max(extents.x + extents.width - x - width, 0);
-  frame->bottom = std::max(extents.y + extents.height - y - height, 0);
-  return true;
+  if (!WindowManagerSupports("_NET_FRAME_EXTENTS")) {
+    *frame = GtkToolkit::Frame();  // no window manager draws frames
+    return true;
+  }
+  return ReadFrameProperty(gdk_x11_window_get_xid(gtk_widget_get_window(window_)), frame);
+}
+
+void GtkFormWindow::SetFixedSizeHints(int width, int height) {
+  // A fixed border is a client size whose least and greatest sizes are one:
+  // the window manager then leaves the sizing handles off. GTK sends the hints
+  // with each resize it asks for; the window manager hears of them at once too,
+  // before the frame changes.
+  GdkGeometry fixed = {};
+  fixed.min_width = fixed.max_width = std::max(width, 1);
+  fixed.min_height = fixed.max_height = std::max(height, 1);
+  auto hints = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &fixed, hints);
+  if (GdkWindow* gdkWindow = gtk_widget_get_window(window_)) gdk_window_set_geometry_hints(gdkWindow, &fixed, hints);
 }
 
 void GtkFormWindow::ApplyOuter() {
   int width = std::max(outer_.width - assumed_.left - assumed_.right, 1);
   int height = std::max(outer_.height - assumed_.top - assumed_.bottom, 1);
   if (border_ == Border::kNormalFixed) {
-    gtk_widget_set_size_request(content_, width, height);
+    SetFixedSizeHints(width, height);
   } else {
-    gtk_widget_set_size_request(content_, -1, -1);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0));
+    // The window manager forgets a fixed size before the resize arrives.
+    GdkGeometry none = {};
+    gdk_window_set_geometry_hints(gtk_widget_get_window(window_), &none, GdkWindowHints(0));
   }
   gtk_window_resize(GTK_WINDOW(window_), width, height);
   gtk_window_move(GTK_WINDOW(window_), outer_.x, outer_.y);
   requestPending_ = gtk_widget_get_mapped(window_);
+  if (requestPending_) {
+    // Straight to the window manager as well: GTK holds a resize back while it
+    // waits for the answer to an earlier one. With north-west gravity the
+    // position is that of the frame.
+    gdk_window_move_resize(gtk_widget_get_window(window_), outer_.x, outer_.y, width, height);
+  }
   ClientSizeIs(width, height);
 }
 
@@ -827,8 +934,9 @@ void GtkFormWindow::SetBorder(Border border) {
   SyncOuter();
   border_ = border;
   assumed_ = ExpectedFrame();
+  if (border == Border::kNormalFixed) SetFixedSizeHints(clientWidth_, clientHeight_);
   gtk_window_set_decorated(GTK_WINDOW(window_), border != Border::kNone);
-  gtk_window_set_resizable(GTK_WINDOW(window_), border != Border::kNormalFixed);
+  if (LearnFrame(false)) assumed_ = ExpectedFrame();
   ApplyOuter();
 }
 
@@ -861,7 +969,10 @@ gboolean GtkFormWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer dat
   auto* self = static_cast<GtkFormWindow*>(data);
   if (!self->exists_) return FALSE;
   GtkToolkit::Frame frame;
-  if (self->ReadFrame(&frame) && !(frame == self->assumed_)) {
+  // A frame that does not fit the border is the window manager still catching
+  // up with a border change.
+  bool fits = self->ReadFrame(&frame) && (frame == GtkToolkit::Frame()) == (self->border_ == Border::kNone);
+  if (fits && !self->requestPending_ && !(frame == self->assumed_)) {
     // The window manager's frame is not the one assumed: keep the outer
     // rectangle with the real frame.
     if (self->border_ != Border::kNone) self->toolkit_.knownFrames_[self->FrameSlot()] = frame;
@@ -874,8 +985,7 @@ gboolean GtkFormWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer dat
   gdk_window_get_origin(gdkWindow, &x, &y);
   int width = gdk_window_get_width(gdkWindow);
   int height = gdk_window_get_height(gdkWindow);
-  if (self->requestPending_ && x == self->outer_.x + self->assumed_.left &&
-      y == self->outer_.y + self->assumed_.top && width == self->clientWidth_ && height == self->clientHeight_) {
+  if (self->requestPending_ && width == self->clientWidth_ && height == self->clientHeight_) {
     self->requestPending_ = false;
   }
   self->SyncOuter();
@@ -922,6 +1032,11 @@ gboolean GtkFormWindow::OnContentDraw(GtkWidget* widget, cairo_t* cr, gpointer d
 void GtkFormWindow::OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   auto* self = static_cast<GtkFormWindow*>(data);
   if (!self->exists_ || !gtk_widget_get_mapped(self->window_)) return;
+  bool requested = allocation->width == self->clientWidth_ && allocation->height == self->clientHeight_;
+  // Until the window manager has carried out our request, other sizes are the
+  // old ones still on their way.
+  if (self->requestPending_ && !requested) return;
+  if (requested) self->requestPending_ = false;
   self->ClientSizeIs(allocation->width, allocation->height);
 }
 
@@ -936,6 +1051,14 @@ gboolean GtkFormWindow::OnPress(GtkWidget*, GdkEventButton* event, gpointer data
   }
   gtk_window_begin_move_drag(GTK_WINDOW(self->window_), 1, static_cast<int>(event->x_root),
                              static_cast<int>(event->y_root), event->time);
+  return TRUE;
+}
+
+gboolean GtkFormWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkFormWindow*>(data);
+  // Esc acts as the close box where the form says so.
+  if (event->keyval != GDK_KEY_Escape || !self->form_.escapeCloses || !self->exists_) return FALSE;
+  self->RequestDestroy();
   return TRUE;
 }
 
@@ -1011,12 +1134,12 @@ void GtkToolkit::LoadDialog(const WindowForm& form, WindowEvents events) {
   for (auto& o : windows_) {
     if (o.get() == &w || !o->exists_) continue;
     others.emplace_back(o.get(), gtk_widget_get_sensitive(o->window_) != FALSE);
-    gtk_widget_set_sensitive(o->window_, FALSE);
+    o->SetEnabled(false);
   }
   if (w.exists_) w.Show();
   while (w.exists_ && !quitPending_) g_main_context_iteration(nullptr, TRUE);
   for (auto& [o, enabled] : others) {
-    if (o->exists_) gtk_widget_set_sensitive(o->window_, enabled);
+    if (o->exists_) o->SetEnabled(enabled);
   }
   // The dialog went while the others could not take the activation: hand it
   // to the first that can.
@@ -1048,9 +1171,14 @@ int GtkToolkit::RunMessageLoop() {
 }
 
 int GtkToolkit::ShowMessageBox(std::string_view text, std::string_view title, int style) {
+  // Task-modal: every window of the program is disabled while the box is open.
   GtkWindow* previous = nullptr;
+  std::vector<std::pair<GtkFormWindow*, bool>> others;
   for (auto& w : windows_) {
-    if (w->exists_ && gtk_window_is_active(GTK_WINDOW(w->window_))) previous = GTK_WINDOW(w->window_);
+    if (!w->exists_) continue;
+    if (gtk_window_is_active(GTK_WINDOW(w->window_))) previous = GTK_WINDOW(w->window_);
+    others.emplace_back(w.get(), gtk_widget_get_sensitive(w->window_) != FALSE);
+    w->SetEnabled(false);
   }
   GtkMessageType type = GTK_MESSAGE_OTHER;
   switch (style & 0xF0) {
@@ -1098,8 +1226,12 @@ int GtkToolkit::ShowMessageBox(std::string_view text, std::string_view title, in
     break;
   }
   gtk_widget_destroy(dialog);
-  for (auto& w : windows_) {
-    if (w->exists_ && GTK_WINDOW(w->window_) == previous && gtk_widget_get_visible(w->window_)) {
+  for (auto& [w, enabled] : others) {
+    if (w->exists_) w->SetEnabled(enabled);
+  }
+  // Typing goes on in the window that was active before the box.
+  for (auto& [w, enabled] : others) {
+    if (w->exists_ && GTK_WINDOW(w->window_) == previous && gtk_widget_get_visible(w->window_) && enabled) {
       gtk_window_present(previous);
     }
   }
@@ -1165,6 +1297,21 @@ void* GtkToolkit::ControlWidget(Window& window, std::string_view control) {
   auto* w = dynamic_cast<GtkFormWindow*>(&window);
   GtkFormControl* c = w ? w->Find(control) : nullptr;
   return c ? c->inner_ : nullptr;
+}
+
+Text GtkToolkit::FocusedControlName(Window& window) {
+  auto* w = dynamic_cast<GtkFormWindow*>(&window);
+  if (!w || !w->exists_) return Text();
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(w->window_));
+  for (auto& c : w->controls_) {
+    if (focus && c->inner_ == focus) return c->Name();
+  }
+  return Text();
+}
+
+bool GtkToolkit::Settled(Window& window) {
+  auto* w = dynamic_cast<GtkFormWindow*>(&window);
+  return !w || w->Settled();
 }
 
 std::string GtkToolkit::BrowserLocation(Window& window, std::string_view control) {

@@ -58,15 +58,22 @@ class GtkToolkit : public Toolkit {
   static void* ControlWidget(Window& window, std::string_view control);
   // The address a browser shows (its web view's URI) as UTF-8.
   static std::string BrowserLocation(Window& window, std::string_view control);
+  // The name of the window's control that has GTK's keyboard focus; empty when
+  // none has.
+  static Text FocusedControlName(Window& window);
+  // Whether the window manager has carried out the toolkit's last move, resize
+  // or frame change of the window (always true for a hidden window).
+  static bool Settled(Window& window);
 
- private:
-  friend class GtkFormWindow;
-  friend class GtkFormControl;
   // The frame a window manager draws around a decorated window, in pixels.
   struct Frame {
     int left = 0, right = 0, top = 0, bottom = 0;
     bool operator==(const Frame&) const = default;
   };
+
+ private:
+  friend class GtkFormWindow;
+  friend class GtkFormControl;
   GtkFormWindow& Create(const WindowForm& form, WindowEvents events);
   void WindowDestroyed(GtkFormWindow& window);
   void PostQuit(int code);
@@ -84,6 +91,7 @@ class GtkToolkit : public Toolkit {
   // The last frame seen per decorated border (resizable, fixed), so that the
   // next window starts with the right client size.
   Frame knownFrames_[2];
+  bool frameKnown_[2] = {false, false};
 };
 
 // A code page 936 text as UTF-8 for GTK.

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 // After GoogleTest: Xlib's macros (None, Bool, ...) would break its headers.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -214,6 +218,34 @@ TEST_F(GtkToolkitTest, PicturesAtNaturalSizeClippedWithOnlyTheLabelTextOverThem)
   // The first control of the form lies in front.
   EXPECT_EQ(ScreenPixel(x + 40, y + 90), kGreen);
   EXPECT_EQ(ScreenPixel(x + 70, y + 100), kNavy);
+}
+
+TEST_F(GtkToolkitTest, OpenWithShellHandsTheAddressToTheSchemesHandlerAndElseDoesNothing) {
+  // A desktop with one handler, for the "plimsarprobe" scheme, that writes
+  // what it is given to a file.
+  namespace fs = std::filesystem;
+  fs::path home = fs::temp_directory_path() / ("plimsar-shell-" + std::to_string(getpid()));
+  fs::create_directories(home / "applications");
+  fs::path record = home / "opened.txt";
+  std::ofstream(home / "applications" / "plimsar-probe.desktop")
+      << "[Desktop Entry]\nType=Application\nName=probe\nExec=sh -c 'printf %s \"$1\" > " << record.string()
+      << "' sh %u\nMimeType=x-scheme-handler/plimsarprobe;\nNoDisplay=true\n";
+  std::ofstream(home / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/plimsarprobe=plimsar-probe.desktop\n";
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  setenv("XDG_DATA_DIRS", home.c_str(), 1);
+
+  tk->OpenWithShell("plimsarnone://nobody/");  // no handler: nothing happens
+  tk->OpenWithShell("plimsarprobe://message/?uin=1054873269&Menu=yes");
+  auto recorded = [&] {
+    std::ifstream in(record);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_TRUE(GtkToolkit::DispatchUntil([&] { return !recorded().empty(); }));
+  EXPECT_EQ(recorded(), "plimsarprobe://message/?uin=1054873269&Menu=yes");
+  fs::remove_all(home);
 }
 
 }  // namespace

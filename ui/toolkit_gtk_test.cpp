@@ -221,19 +221,13 @@ TEST_F(GtkToolkitTest, PicturesAtNaturalSizeClippedWithOnlyTheLabelTextOverThem)
 }
 
 TEST_F(GtkToolkitTest, OpenWithShellHandsTheAddressToTheSchemesHandlerAndElseDoesNothing) {
-  // A desktop with one handler, for the "plimsarprobe" scheme, that writes
-  // what it is given to a file.
+  // The test's desktop (tests/desktop, named by XDG_DATA_HOME and
+  // XDG_CONFIG_HOME) has one handler, for the "plimsarprobe" scheme, which
+  // writes what it is given to $PLIMSAR_SHELL_RECORD.
   namespace fs = std::filesystem;
-  fs::path home = fs::temp_directory_path() / ("plimsar-shell-" + std::to_string(getpid()));
-  fs::create_directories(home / "applications");
-  fs::path record = home / "opened.txt";
-  std::ofstream(home / "applications" / "plimsar-probe.desktop")
-      << "[Desktop Entry]\nType=Application\nName=probe\nExec=sh -c 'printf %s \"$1\" > " << record.string()
-      << "' sh %u\nMimeType=x-scheme-handler/plimsarprobe;\nNoDisplay=true\n";
-  std::ofstream(home / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/plimsarprobe=plimsar-probe.desktop\n";
-  setenv("XDG_DATA_HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-  setenv("XDG_DATA_DIRS", home.c_str(), 1);
+  fs::path record = fs::temp_directory_path() / ("plimsar-shell-" + std::to_string(getpid()) + ".txt");
+  fs::remove(record);
+  setenv("PLIMSAR_SHELL_RECORD", record.c_str(), 1);
 
   tk->OpenWithShell("plimsarnone://nobody/");  // no handler: nothing happens
   tk->OpenWithShell("plimsarprobe://message/?uin=1054873269&Menu=yes");
@@ -245,7 +239,7 @@ TEST_F(GtkToolkitTest, OpenWithShellHandsTheAddressToTheSchemesHandlerAndElseDoe
   };
   EXPECT_TRUE(GtkToolkit::DispatchUntil([&] { return !recorded().empty(); }));
   EXPECT_EQ(recorded(), "plimsarprobe://message/?uin=1054873269&Menu=yes");
-  fs::remove_all(home);
+  fs::remove(record);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ std::string CssFont(const FontForm& font) {
     std::size_t comma = all.find(',', start);
     if (comma == std::string::npos) comma = all.size();
     if (!families.empty()) families += ", ";
-    families += "\"" + all.substr(start, comma - start) + "\"";
+    families.append(1, '"').append(all, start, comma - start).append(1, '"');
     start = comma + 1;
   }
   return "font-family: " + families + "; font-size: " + std::to_string(FontPixels(font)) +

@@ -447,6 +447,7 @@ class GtkFormWindow : public Window {
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean OnProperty(GtkWidget*, GdkEventProperty* event, gpointer self);
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
+  static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnWindowDrawn(GtkWidget*, cairo_t*, gpointer self);
   static gboolean OnContentDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static void OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpointer self);
@@ -465,6 +466,7 @@ class GtkFormWindow : public Window {
   bool drawn_ = false, activated_ = false, firstActivationDone_ = false;
   guint destroySource_ = 0;
   guint firstActivationSource_ = 0;
+  bool focusWhenMapped_ = false;
 };
 
 // -------------------------------------------------------------- GtkFormControl
@@ -759,6 +761,7 @@ void GtkFormWindow::Build() {
   g_signal_connect(window_, "configure-event", G_CALLBACK(&GtkFormWindow::OnConfigure), this);
   g_signal_connect(window_, "property-notify-event", G_CALLBACK(&GtkFormWindow::OnProperty), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(&GtkFormWindow::OnFocusIn), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&GtkFormWindow::OnMapped), this);
   g_signal_connect_after(window_, "draw", G_CALLBACK(&GtkFormWindow::OnWindowDrawn), this);
   g_signal_connect(window_, "button-press-event", G_CALLBACK(&GtkFormWindow::OnPress), this);
   g_signal_connect(content_, "draw", G_CALLBACK(&GtkFormWindow::OnContentDraw), this);
@@ -836,7 +839,10 @@ void GtkFormWindow::Show() {
     gtk_window_move(GTK_WINDOW(window_), outer_.x, outer_.y);
     requestPending_ = true;
   }
-  gtk_window_present(GTK_WINDOW(window_));
+  // Without a window manager nobody gives a newly mapped window the keyboard:
+  // it takes it itself once mapped.
+  focusWhenMapped_ = !WindowManagerSupports("_NET_ACTIVE_WINDOW");
+  gtk_window_present_with_time(GTK_WINDOW(window_), GDK_CURRENT_TIME);
 }
 
 void GtkFormWindow::Destroy(bool notify) {
@@ -1008,6 +1014,15 @@ gboolean GtkFormWindow::OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer data) {
   auto* self = static_cast<GtkFormWindow*>(data);
   self->activated_ = true;
   self->MaybeFirstActivated();
+  return FALSE;
+}
+
+gboolean GtkFormWindow::OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkFormWindow*>(data);
+  if (self->focusWhenMapped_ && self->exists_) {
+    self->focusWhenMapped_ = false;
+    gdk_window_focus(gtk_widget_get_window(self->window_), GDK_CURRENT_TIME);
+  }
   return FALSE;
 }
 

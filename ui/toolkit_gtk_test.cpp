@@ -1,6 +1,7 @@
 // What the GTK toolkit does on its own, beyond the contract: the key grab that
 // makes F10 and F11 system-wide, the edit box's Enter variants, and what a
-// form looks like on the screen. Needs $DISPLAY (a window manager is not needed).
+// form looks like on the screen. Needs $DISPLAY; scripts/test.sh puts openbox
+// on it, and the tests pass with or without a window manager.
 #include "ui/toolkit_gtk.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,45 @@ TEST_F(GtkToolkitTest, PicturesAtNaturalSizeClippedWithOnlyTheLabelTextOverThem)
   // The first control of the form lies in front.
   EXPECT_EQ(ScreenPixel(x + 40, y + 90), kGreen);
   EXPECT_EQ(ScreenPixel(x + 70, y + 100), kNavy);
+}
+
+TEST_F(GtkToolkitTest, APressOnALabelDragsTheWindowAndOneOnTheEditBoxDoesNot) {
+  struct Case {
+    const char* control;
+    bool moves;
+  };
+  WindowForm form = BareForm({MakeControl("标签1", ControlKind::kLabel, "", 10, 10, 100, 20, "视频地址："),
+                              MakeControl("编辑框1", ControlKind::kEdit, "", 10, 50, 150, 25)});
+  form.dragAnywhere = true;
+  Window* w = LoadShown(form);
+  Display* d = XDisplay();
+  for (const Case& c : {Case{"编辑框1", false}, Case{"标签1", true}}) {
+    SCOPED_TRACE(c.control);
+    int x0 = 0, y0 = 0;
+    ClientOrigin(*w, &x0, &y0);
+    auto* control = static_cast<GtkWidget*>(GtkToolkit::ControlWidget(*w, c.control));
+    GtkAllocation a;
+    gtk_widget_get_allocation(gtk_widget_get_parent(control), &a);
+    int px = x0 + a.x + 20, py = y0 + a.y + 10;
+    // A person's drag: press, move in steps, release.
+    XTestFakeMotionEvent(d, -1, px, py, CurrentTime);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    GtkToolkit::DispatchUntil([] { return false; }, 2);
+    for (int step = 1; step <= 4; ++step) {
+      XTestFakeMotionEvent(d, -1, px + 10 * step, py + 8 * step, CurrentTime);
+      XSync(d, False);
+      GtkToolkit::DispatchUntil([] { return false; }, 1);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    auto moved = [&] {
+      int x = 0, y = 0;
+      ClientOrigin(*w, &x, &y);
+      return x == x0 + 40 && y == y0 + 32;
+    };
+    EXPECT_EQ(GtkToolkit::DispatchUntil(moved, c.moves ? 400 : 10), c.moves);
+  }
 }
 
 TEST_F(GtkToolkitTest, OpenWithShellHandsTheAddressToTheSchemesHandlerAndElseDoesNothing) {

@@ -249,14 +249,24 @@ TEST_F(GtkToolkitTest, APressOnALabelDragsTheWindowAndOneOnTheEditBoxDoesNot) {
       XSync(d, False);
       GtkToolkit::DispatchUntil([] { return false; }, 1);
     }
-    XTestFakeButtonEvent(d, 1, False, CurrentTime);
-    XSync(d, False);
     auto moved = [&] {
       int x = 0, y = 0;
       ClientOrigin(*w, &x, &y);
       return x == x0 + 40 && y == y0 + 32;
     };
-    EXPECT_EQ(GtkToolkit::DispatchUntil(moved, c.moves ? 400 : 10), c.moves);
+    // The window manager may take over the pointer only after the first
+    // motions: the pointer wiggles at the end point until the window is there.
+    bool there = false;
+    for (int wiggle = 0; wiggle < 10 && !there; ++wiggle) {
+      XTestFakeMotionEvent(d, -1, px + 40, py + 33, CurrentTime);
+      XTestFakeMotionEvent(d, -1, px + 40, py + 32, CurrentTime);
+      XSync(d, False);
+      there = GtkToolkit::DispatchUntil(moved, 4);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    GtkToolkit::DispatchUntil([] { return false; }, 2);
+    EXPECT_EQ(moved(), c.moves);
   }
 }
 

@@ -38,8 +38,9 @@ void DrawText(cairo_t* cr, const std::string& utf8, const FontForm& font, Color 
 // The Windows virtual-key code of a key; 0 for one this mapping does not know.
 int VirtualKeyOf(guint keyval);
 
-// -------------------------------------------------------------- GtkFormControl
-
+// A control of a GTK window: an event box with a window of its own (so that
+// the form's stacking order holds) around the GTK widget of its kind; a
+// transparent label is only text, drawn by its parent.
 class GtkFormControl : public Control {
  public:
   GtkFormControl(GtkFormWindow& window, const ControlForm& form)
@@ -106,8 +107,10 @@ class GtkFormControl : public Control {
   bool loadFailed_ = false;
 };
 
-// --------------------------------------------------------------- GtkFormWindow
-
+// A top-level GtkWindow made from a form, its client area a GtkLayout on which
+// the controls are placed. The outer rectangle is the form's: the frame the
+// window manager draws is learned from it (_NET_FRAME_EXTENTS) and taken off
+// the client area.
 class GtkFormWindow : public Window {
  public:
   GtkFormWindow(GtkToolkit& toolkit, const WindowForm& form, WindowEvents events)

@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+namespace plimsar {
+
 namespace {
 
 // The paths of the shipped addresses, shared by the fixture configuration.
@@ -40,3 +42,5 @@ ProgramConfig FixtureProgramConfig(std::string_view origin, std::string_view pro
 Text AuthorContactUri(std::string_view authorAccount) {
   return Join("tencent://message/?uin=", authorAccount, "&Menu=yes");
 }
+
+}  // namespace plimsar

@@ -11,6 +11,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // One set of configuration values.
 struct ProgramConfig {
   Text sharePageUrl;          // "http://" + share host + "/s/" + share key
@@ -30,5 +32,7 @@ ProgramConfig FixtureProgramConfig(std::string_view origin, std::string_view pro
 
 // "tencent://message/?uin=" + `authorAccount` + "&Menu=yes".
 Text AuthorContactUri(std::string_view authorAccount);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_CONFIG_H_

@@ -5,6 +5,8 @@
 #include "app/startup.h"
 #include "web/connectivity.h"
 
+namespace plimsar {
+
 namespace {
 
 ui::Control* MainControl(Program& program, std::string_view name) {
@@ -85,3 +87,5 @@ void OnAddressKeyDown(int keyCode, int /*unused*/, const std::function<void()>& 
 }
 
 void OnMainWindowDestroying() { WriteSetting(TutorialFlag, "开"); }
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 #include "app/program.h"
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 // The first hotkey id handed out; later registrations count up from it.
 inline constexpr int kFirstHotkeyId = 33001;
 // Virtual-key codes of the two hotkeys and of Enter.
@@ -56,5 +58,7 @@ void OnAddressKeyDown(int keyCode, int unused, const std::function<void()>& mini
 
 // Will be destroyed: writes "开" to TutorialFlag.
 void OnMainWindowDestroying();
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_MAIN_WINDOW_H_

@@ -7,6 +7,8 @@
 #include "app/settings_store.h"
 #include "tests/pages/shell_test_support.h"
 
+namespace plimsar {
+
 namespace {
 
 // Runs `steps` as the user's actions once the program is up, then closes
@@ -202,3 +204,5 @@ TEST_F(MainWindowTest, ClosingWritesOpenEvenWithoutTutorial) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -5,6 +5,8 @@
 #include "app/tutorial_window.h"
 #include "resolve/mini_play.h"
 
+namespace plimsar {
+
 void MiniPlay(Program& program) {
   // The rule objects exist before the fetch and go when this returns, on every
   // path (the dialog-mode tutorial included).
@@ -29,3 +31,5 @@ void MiniPlay(Program& program) {
   window->SetVisible(false);
   LoadTutorialWindow(program);
 }
+
+}  // namespace plimsar

@@ -7,6 +7,8 @@
 
 #include "app/program.h"
 
+namespace plimsar {
+
 // The warning box shown for an unrecognised address once the tutorial has been
 // seen in this run.
 inline constexpr std::string_view kWrongAddressText = "请输入正确的优酷、土豆、乐视视频网址！";
@@ -22,5 +24,7 @@ inline constexpr std::string_view kTutorialShown = "关";
 // around it, on afterwards) if TutorialFlag is exactly "关", otherwise MainWindow
 // is hidden and TutorialWindow runs in dialog mode. Blocks while fetching.
 void MiniPlay(Program& program);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_MINI_PLAY_HANDLER_H_

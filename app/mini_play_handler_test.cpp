@@ -11,6 +11,8 @@
 #include "app/settings_store.h"
 #include "tests/pages/program_on_fixture.h"
 
+namespace plimsar {
+
 namespace {
 
 // UTF-8 bytes of a u8 literal.
@@ -188,3 +190,5 @@ TEST_F(MiniPlayTest, TutorialOnceThenWarningInOneRun) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

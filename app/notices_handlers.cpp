@@ -4,6 +4,8 @@
 #include "notices/update_check.h"
 #include "notices/usage_counter.h"
 
+namespace plimsar {
+
 void OnMainWindowFirstActivated(Program& program) {
   RegexObject updateRegex;
   CheckForUpdate(program, updateRegex);
@@ -32,3 +34,5 @@ void OnCounterPageReady(Program& program) {
   WriteSetting(FirstRunFlag, kFirstRunVisited);
   if (program.MainWindow != nullptr) program.MainWindow->SetCaption(UsageCaption(program.CounterRegex.get()));
 }
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 #include "app/program.h"
 #include "regex/regex_object.h"
 
+namespace plimsar {
+
 // The update question.
 inline constexpr std::string_view kUpdateQuestionText = "软件已更新，是否更新最新版本？";
 inline constexpr std::string_view kUpdateQuestionTitle = "Qesto提示：";
@@ -36,5 +38,7 @@ void ShowUsageCount(Program& program);
 // FirstRunFlag and sets the caption again from the last match on CounterRegex
 // (no fetch, no new run).
 void OnCounterPageReady(Program& program);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_NOTICES_HANDLERS_H_

@@ -17,6 +17,8 @@
 #include "tests/pages/program_on_fixture.h"
 #include "tests/pages/test_pages.h"
 
+namespace plimsar {
+
 namespace {
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
@@ -236,3 +238,5 @@ TEST(FirstActivation, AcceptedUpdateEndsTheProgramAfterTheCounter) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

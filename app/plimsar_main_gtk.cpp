@@ -6,6 +6,8 @@
 #include "app/program_entry.h"
 #include "ui/toolkit_gtk.h"
 
+using namespace plimsar;
+
 int main() {
 #ifdef PLIMSAR_TEST_CONFIG
   constexpr ProgramBuild kBuild = ProgramBuild::kFixture;

@@ -5,6 +5,8 @@
 #include "app/program_entry.h"
 #include "ui/toolkit_win.h"
 
+using namespace plimsar;
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 #ifdef PLIMSAR_TEST_CONFIG
   constexpr ProgramBuild kBuild = ProgramBuild::kFixture;

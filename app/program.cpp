@@ -5,6 +5,8 @@
 #include "app/mini_play_handler.h"
 #include "app/notices_handlers.h"
 
+namespace plimsar {
+
 Program::Program(ui::Toolkit& toolkit, ProgramConfig config)
     : toolkit(toolkit), config(std::move(config)), handlers(OwnHandlers(*this)) {}
 
@@ -15,3 +17,5 @@ MainWindowHandlers OwnHandlers(Program& program) {
   handlers.counterPageReady = [&program] { OnCounterPageReady(program); };
   return handlers;
 }
+
+}  // namespace plimsar

@@ -15,6 +15,8 @@
 #include "text/text.h"
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 // The settings key every value of the program lives under.
 inline constexpr std::string_view SettingsKey = "software\\Zelvio";
 
@@ -96,5 +98,7 @@ struct Program {
 // The handlers the program runs for `program`: MiniPlay, the first-activation
 // handling (CheckForUpdate, then ShowUsageCount) and OnCounterPageReady.
 MainWindowHandlers OwnHandlers(Program& program);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_PROGRAM_H_

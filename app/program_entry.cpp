@@ -9,6 +9,8 @@
 #include "regex/regex_object.h"
 #include "web/request_settings.h"
 
+namespace plimsar {
+
 ProgramConfig ConfigOfBuild(ProgramBuild build) {
   if (build == ProgramBuild::kShipped) return DefaultProgramConfig();
   // The test build talks only to the loopback fixture server the test names.
@@ -35,3 +37,5 @@ void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
   Program program(toolkit, ConfigOfBuild(build));
   RunProgram(program);
 }
+
+}  // namespace plimsar

@@ -9,6 +9,8 @@
 #include "text/text.h"
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 // The two programs a build makes.
 enum class ProgramBuild {
   kShipped,  // plimsar: the compiled-in configuration
@@ -31,5 +33,7 @@ ProgramConfig ConfigOfBuild(ProgramBuild build);
 // unset. On Windows it is read through the wide API and converted from UTF-16;
 // elsewhere the environment's UTF-8 bytes are converted.
 Text EnvironmentText(std::string_view name);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_PROGRAM_ENTRY_H_

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #endif
 
+namespace plimsar {
+
 namespace {
 
 // Sets (or, for nullopt, removes) a variable of this process's environment:
@@ -93,3 +95,5 @@ TEST(EnvironmentText, ComesInCodePage936) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

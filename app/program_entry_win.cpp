@@ -5,6 +5,8 @@
 #include "app/program_entry.h"
 #include "text/codepage.h"
 
+namespace plimsar {
+
 Text EnvironmentText(std::string_view name) {
   const std::wstring wideName(name.begin(), name.end());  // ASCII names widen byte by byte
   const DWORD size = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
@@ -14,3 +16,5 @@ Text EnvironmentText(std::string_view name) {
   if (n == 0 || n >= size) return Text();
   return FromUtf16(CodePage::kGbk, std::u16string(value.begin(), value.begin() + n));
 }
+
+}  // namespace plimsar

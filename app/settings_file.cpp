@@ -6,6 +6,8 @@
 
 #include "app/settings_store.h"
 
+namespace plimsar {
+
 namespace {
 
 constexpr std::string_view kHeader = "# plimsar settings";
@@ -127,3 +129,5 @@ void SetSettingsEntry(SettingsFileContent* content, std::string_view path, std::
   }
   content->entries.push_back({Text(path.substr(0, static_cast<std::size_t>(TextLength(path)))), std::move(cut), key});
 }
+
+}  // namespace plimsar

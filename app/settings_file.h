@@ -15,6 +15,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // One value of the settings file.
 struct SettingsEntry {
   Text path;   // the full settings path as written
@@ -41,5 +43,7 @@ const SettingsEntry* FindSettingsEntry(const SettingsFileContent& content, std::
 // Sets the value at `path` (both cut at a zero byte), adding an entry when the
 // path has none.
 void SetSettingsEntry(SettingsFileContent* content, std::string_view path, std::string_view value);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_SETTINGS_FILE_H_

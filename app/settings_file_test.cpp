@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace plimsar {
+
 namespace {
 
 // The entries as "path=value" lines of unescaped text, for comparing.
@@ -60,3 +62,5 @@ TEST(SettingsFileTest, FormatsWhatParsesBack) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

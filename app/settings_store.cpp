@@ -1,5 +1,7 @@
 #include "app/settings_store.h"
 
+namespace plimsar {
+
 SettingPath SplitSettingPath(std::string_view path) {
   path = path.substr(0, static_cast<std::size_t>(TextLength(path)));
   std::size_t split = std::string_view::npos;
@@ -15,3 +17,5 @@ SettingPath SplitSettingPath(std::string_view path) {
   if (split == std::string_view::npos) return {Text(), Text(path)};
   return {Text(path.substr(0, split)), Text(path.substr(split + 1))};
 }
+
+}  // namespace plimsar

@@ -13,6 +13,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // Whether the value at `path` exists.
 bool SettingExists(std::string_view path);
 
@@ -39,5 +41,7 @@ SettingPath SplitSettingPath(std::string_view path);
 // $XDG_CONFIG_HOME/plimsar/settings, else $HOME/.config/plimsar/settings.
 std::string SettingsFilePath();
 #endif
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_SETTINGS_STORE_H_

@@ -11,6 +11,8 @@
 
 #include "app/settings_store.h"
 
+namespace plimsar {
+
 namespace {
 
 // A settings file of `entries` values under one key, as the program writes it.
@@ -56,3 +58,5 @@ BENCHMARK(BM_ReadSetting)
     ->Complexity(benchmark::oN);
 
 }  // namespace
+
+}  // namespace plimsar

@@ -30,6 +30,8 @@
 #include "app/settings_file.h"
 #include "app/settings_store.h"
 
+namespace plimsar {
+
 namespace {
 
 enum class FileState { kRead, kMissing, kUnreadable };
@@ -180,3 +182,5 @@ Text ReadSetting(std::string_view path) {
 }
 
 void WriteSetting(std::string_view path, std::string_view value) { Update(SettingsFilePath(), path, value); }
+
+}  // namespace plimsar

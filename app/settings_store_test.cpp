@@ -33,6 +33,8 @@
 #include "app/settings_file.h"
 #endif
 
+namespace plimsar {
+
 namespace {
 
 TEST(SplitSettingPathTest, SplitsAtTheLastBackslashThatIsACharacter) {
@@ -483,3 +485,5 @@ TEST_F(SettingsStoreTest, BigFileReadsWholeAndSurvivesARewrite) {
 #endif
 
 }  // namespace
+
+}  // namespace plimsar

@@ -14,6 +14,8 @@
 #include "app/settings_store.h"
 #include "text/codepage.h"
 
+namespace plimsar {
+
 namespace {
 
 std::wstring Wide(std::string_view text) {
@@ -120,3 +122,5 @@ void WriteSetting(std::string_view path, std::string_view value) {
     SetText(HKEY_CURRENT_USER, wide, text);
   }
 }
+
+}  // namespace plimsar

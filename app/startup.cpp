@@ -6,6 +6,8 @@
 #include "app/forms/forms.h"
 #include "app/main_window.h"
 
+namespace plimsar {
+
 namespace {
 
 // The exit step: registered once start-up has created CounterRegex; it runs at
@@ -64,3 +66,5 @@ ui::Window* LoadMainWindow(Program& program) {
   program.MainWindow = window;
   return window;
 }
+
+}  // namespace plimsar

@@ -5,6 +5,8 @@
 #include "app/program.h"
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 // Start-up, message loop and shutdown of `program`: initialises OLE, creates
 // CounterRegex, registers the exit step, loads MainWindow, switches
 // quit-on-last-window on, runs the loop while a window exists, then shuts down
@@ -19,5 +21,7 @@
 // Loads MainWindow with its handlers and `program.handlers` and sets
 // program.MainWindow. RunProgram uses it; tests of the handlers may too.
 ui::Window* LoadMainWindow(Program& program);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_STARTUP_H_

@@ -8,6 +8,8 @@
 #include "app/settings_store.h"
 #include "tests/pages/shell_test_support.h"
 
+namespace plimsar {
+
 namespace {
 
 TEST_F(ShellTest, StartsInOrderAndEndsWithTheWindow) {
@@ -172,3 +174,5 @@ TEST_F(ShellTest, DocumentReadyOfTheHiddenBrowserReachesItsHandler) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

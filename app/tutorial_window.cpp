@@ -4,6 +4,8 @@
 #include "app/forms/forms.h"
 #include "app/settings_store.h"
 
+namespace plimsar {
+
 void LoadTutorialWindow(Program& program) {
   Program* p = &program;
   ui::WindowEvents events;
@@ -41,3 +43,5 @@ void OnTutorialWindowDestroying(Program& program) {
   WriteSetting(TutorialFlag, "关");
   if (program.MainWindow != nullptr) program.MainWindow->SetVisible(true);
 }
+
+}  // namespace plimsar

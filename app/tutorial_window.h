@@ -4,6 +4,8 @@
 
 #include "app/program.h"
 
+namespace plimsar {
+
 // Loads TutorialWindow in dialog mode without a parent and returns once it has
 // been destroyed. The caller hides MainWindow first.
 void LoadTutorialWindow(Program& program);
@@ -21,5 +23,7 @@ void OnContactAuthorClicked(Program& program);
 
 // Will be destroyed: writes "关" to TutorialFlag and shows MainWindow again.
 void OnTutorialWindowDestroying(Program& program);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_TUTORIAL_WINDOW_H_

@@ -9,6 +9,8 @@
 #include "app/settings_store.h"
 #include "tests/pages/shell_test_support.h"
 
+namespace plimsar {
+
 namespace {
 
 // Runs the program: the user clicks the mini-play button, which opens the
@@ -199,3 +201,5 @@ TEST(FormsTest, ControlsInStackingOrderWithTheirPlaces) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

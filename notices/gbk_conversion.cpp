@@ -6,6 +6,8 @@
 
 #include "text/codepage.h"
 
+namespace plimsar {
+
 Bytes ConvertUtf8ToGbk(const Bytes& utf8) {
   if (utf8.empty()) return {};
   // Both strict steps fail as a whole: on malformed UTF-8, and on a character
@@ -17,3 +19,5 @@ Bytes ConvertUtf8ToGbk(const Bytes& utf8) {
   if (!gbk) return {};
   return Bytes(gbk->begin(), gbk->end());
 }
+
+}  // namespace plimsar

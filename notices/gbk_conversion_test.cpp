@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace plimsar {
+
 namespace {
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -48,3 +50,5 @@ TEST(ConvertUtf8ToGbk, LargeMixedPage) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plimsar {
+
 namespace {
 
 TEST(IsWebAddress, SchemesIgnoringCase) {
@@ -16,3 +18,5 @@ TEST(IsWebAddress, SchemesIgnoringCase) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -3,6 +3,8 @@
 #include "notices/gbk_conversion.h"
 #include "web/url_read.h"
 
+namespace plimsar {
+
 bool IsWebAddress(std::string_view address) {
   return Find(address, "http://", 1, true) == 1 || Find(address, "https://", 1, true) == 1;
 }
@@ -24,3 +26,5 @@ Text FindUpdateDownload(std::string_view noticeUrl, RegexObject& updateRegex,
   if (!IsWebAddress(address)) return {};
   return address;
 }
+
+}  // namespace plimsar

@@ -9,6 +9,8 @@
 #include "regex/regex_object.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 // The program's own version, compared with the notice's title as text.
 inline constexpr std::string_view kOwnVersion = "4119";
 
@@ -31,5 +33,7 @@ Text FindUpdateDownload(std::string_view noticeUrl, RegexObject& updateRegex,
 // Whether `address` may be handed to the shell as a download: it begins with
 // "http://" or "https://", letter case ignored.
 bool IsWebAddress(std::string_view address);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_NOTICES_UPDATE_CHECK_H_

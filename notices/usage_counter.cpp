@@ -2,6 +2,8 @@
 
 #include "web/web_request.h"
 
+namespace plimsar {
+
 void FindUsageCount(std::string_view sharePageUrl, RegexObject* counterRegex) {
   const Text page = Utf8TextToAnsi(WebGet(sharePageUrl));
   if (counterRegex != nullptr) counterRegex->Create(kCountPattern, page);
@@ -12,3 +14,5 @@ Text UsageCaption(const RegexObject* counterRegex) {
   if (counterRegex != nullptr) caption += counterRegex->GetSubmatchText(1, 1);
   return caption;
 }
+
+}  // namespace plimsar

@@ -7,6 +7,8 @@
 #include "regex/regex_object.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 // Group 1 is the view count on the share page.
 inline constexpr std::string_view kCountPattern = "vcnt\">(.*?)次浏览";
 
@@ -21,5 +23,7 @@ void FindUsageCount(std::string_view sharePageUrl, RegexObject* counterRegex);
 // The prefix followed by the count of the last run on `counterRegex` (group 1 of
 // its first match, as captured); the prefix alone without an object or a match.
 Text UsageCaption(const RegexObject* counterRegex);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_NOTICES_USAGE_COUNTER_H_

@@ -9,6 +9,8 @@
 #include "regex/regex_object.h"
 #include "regex/regex_test_pages.h"
 
+namespace plimsar {
+
 namespace {
 
 using regex_test_pages::Shape;
@@ -59,3 +61,5 @@ BENCHMARK_CAPTURE(RunValueStarts, value_starts_400k_none, 400 * 1024, false)->Un
 BENCHMARK_CAPTURE(RunValueStarts, value_starts_400k_match, 400 * 1024, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace plimsar

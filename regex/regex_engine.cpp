@@ -1,5 +1,7 @@
 #include "regex/regex_engine.h"
 
+namespace plimsar {
+
 namespace {
 
 std::optional<RegexEngineKind> forcedKind;
@@ -21,3 +23,5 @@ std::unique_ptr<RegexEngine> CreateRegexEngine() {
   if (auto component = CreateComponentRegexEngine()) return component;
   return CreatePcre2RegexEngine();
 }
+
+}  // namespace plimsar

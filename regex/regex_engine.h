@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plimsar {
+
 // The component's options, written in this order: IgnoreCase, Multiline, Global.
 struct RegexOptions {
   bool ignoreCase = true;  // letters match regardless of case
@@ -115,5 +117,7 @@ class RegexThreadScope {
  private:
   bool initialised_ = false;
 };
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_REGEX_REGEX_ENGINE_H_

@@ -33,6 +33,8 @@
 
 #include "regex/regex_engine.h"
 
+namespace plimsar {
+
 namespace {
 
 // Steps allowed from one start position (see the top of this file); PCRE2's
@@ -386,3 +388,5 @@ class PcreRegexEngine final : public RegexEngine {
 std::unique_ptr<RegexEngine> CreatePcre2RegexEngine() { return std::make_unique<PcreRegexEngine>(); }
 
 void ForcePcre2InterpreterForTesting(bool forced) { interpreterForced = forced; }
+
+}  // namespace plimsar

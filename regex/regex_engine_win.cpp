@@ -8,6 +8,8 @@
 
 #include "regex/regex_engine.h"
 
+namespace plimsar {
+
 namespace {
 
 // One owned reference on a COM automation object.
@@ -251,3 +253,5 @@ RegexThreadScope::RegexThreadScope() {
 RegexThreadScope::~RegexThreadScope() {
   if (initialised_) CoUninitialize();
 }
+
+}  // namespace plimsar

@@ -4,6 +4,8 @@
 
 #include "text/codepage.h"
 
+namespace plimsar {
+
 namespace {
 
 // A text argument as the text model reads it: up to its first zero byte.
@@ -198,3 +200,5 @@ Text Utf16BytesToGbkText(const Bytes& buffer) {
   }
   return FromUtf16CompositeCheck(units);
 }
+
+}  // namespace plimsar

@@ -17,6 +17,8 @@
 #include "regex/regex_engine.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 // A regular expression over a subject. Every operation refers to the last
 // Create; no operation reports an error, failures give the empty value of the
 // expected kind (empty text, 0, -1 for a position).
@@ -90,5 +92,7 @@ Bytes GbkToUtf16Bytes(std::string_view text);
 // at the first zero unit, composing a character and a following combining mark
 // where code page 936 has the composed character (WC_COMPOSITECHECK).
 Text Utf16BytesToGbkText(const Bytes& buffer);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_REGEX_REGEX_OBJECT_H_

@@ -16,6 +16,8 @@
 #include <objbase.h>
 #endif
 
+namespace plimsar {
+
 namespace {
 
 // Runs each case on the engine of the parameter, forced through the test seam.
@@ -488,3 +490,5 @@ TEST_P(RegexObjectTest, Utf16Conversions) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

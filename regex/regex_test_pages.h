@@ -11,6 +11,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 namespace regex_test_pages {
 
 // The three site rules in mini play's order.
@@ -88,5 +90,7 @@ inline Text MakeValueStartsPage(std::size_t size, bool withEnd) {
 }
 
 }  // namespace regex_test_pages
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_REGEX_REGEX_TEST_PAGES_H_

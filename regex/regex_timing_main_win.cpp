@@ -14,6 +14,8 @@
 #include "regex/regex_object.h"
 #include "regex/regex_test_pages.h"
 
+namespace plimsar {
+
 namespace {
 
 using regex_test_pages::Shape;
@@ -30,6 +32,11 @@ Text RunRules(const Text& page) {
 }
 
 }  // namespace
+
+}  // namespace plimsar
+
+using namespace plimsar;
+
 
 int main(int argc, char** argv) {
   const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;

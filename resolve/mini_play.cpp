@@ -2,6 +2,8 @@
 
 #include "web/web_request.h"
 
+namespace plimsar {
+
 Text ResolvePlayerAddress(std::string_view utf8Page, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost) {
   const Text page = Utf8TextToAnsi(utf8Page);
   for (size_t i = 0; i < kSiteRules.size(); ++i) {
@@ -17,3 +19,5 @@ Text ResolvePlayerAddress(std::string_view utf8Page, SiteRuleObjects& ruleRegex,
 Text FetchPlayerAddress(std::string_view pageAddress, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost) {
   return ResolvePlayerAddress(WebGet(pageAddress), ruleRegex, tudouWebHost);
 }
+
+}  // namespace plimsar

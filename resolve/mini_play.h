@@ -10,6 +10,8 @@
 #include "resolve/site_rules.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 // The rule objects: one RegexObject per site rule, in the rules' order.
 using SiteRuleObjects = std::array<RegexObject, kSiteRules.size()>;
 
@@ -22,5 +24,7 @@ Text ResolvePlayerAddress(std::string_view utf8Page, SiteRuleObjects& ruleRegex,
 // Fetches `pageAddress` (taken as it is, empty included) with WebGet and
 // resolves the page as ResolvePlayerAddress does. Blocks while fetching.
 Text FetchPlayerAddress(std::string_view pageAddress, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_RESOLVE_MINI_PLAY_H_

@@ -7,6 +7,8 @@
 
 #include "resolve/mini_play.h"
 
+namespace plimsar {
+
 namespace {
 
 // About 1.1 KB of page markup, a fifth of its characters Chinese.
@@ -61,3 +63,5 @@ void BM_MiniPlayPageWork(benchmark::State& state) {
 BENCHMARK(BM_MiniPlayPageWork)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace plimsar

@@ -6,6 +6,8 @@
 
 #include "resolve/site_rules.h"
 
+namespace plimsar {
+
 namespace {
 
 // UTF-8 bytes of a u8 literal.
@@ -31,3 +33,5 @@ TEST(ResolvePlayerAddress, ChineseGroupTextComesBackInCodePage936) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -1,5 +1,7 @@
 #include "resolve/site_rules.h"
 
+namespace plimsar {
+
 Text BuildPlayerAddress(const SiteRule& rule, std::string_view group, std::string_view tudouWebHost) {
   Text address;
   switch (rule.form) {
@@ -15,3 +17,5 @@ Text BuildPlayerAddress(const SiteRule& rule, std::string_view group, std::strin
   }
   return address;
 }
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // How a rule turns its group text g into the player's address.
 enum class PlayerAddressForm {
   kHttpAndSwf,  // "http://" + g + "swf"
@@ -34,5 +36,7 @@ inline constexpr std::array<SiteRule, 3> kSiteRules = {{
 // The player address `rule` builds from its group text, by plain concatenation;
 // `tudouWebHost` is the second site's host (host[:port], no scheme).
 Text BuildPlayerAddress(const SiteRule& rule, std::string_view group, std::string_view tudouWebHost);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_RESOLVE_SITE_RULES_H_

@@ -29,6 +29,8 @@
 #include <string>
 #include <string_view>
 
+namespace plimsar {
+
 // The code pages the program converts with.
 enum class CodePage {
   kGbk,   // code page 936
@@ -63,5 +65,7 @@ std::string Utf8ToGbk(std::string_view utf8);
 // Utf8ToGbk of the bytes before the first zero byte (all of them when there is
 // none): a UTF-8 text to a code page 936 text.
 std::string Utf8TextToGbk(std::string_view utf8);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TEXT_CODEPAGE_H_

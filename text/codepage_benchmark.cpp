@@ -8,6 +8,8 @@
 #include "text/codepage.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 namespace {
 
 const std::string& Utf8Page() {
@@ -97,3 +99,5 @@ void BM_Utf16ToCp936(benchmark::State& state) {
 BENCHMARK(BM_Utf16ToCp936);
 
 }  // namespace
+
+}  // namespace plimsar

@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace plimsar {
+
 namespace {
 
 #include "text/cp936_tables.inc"
@@ -455,3 +457,5 @@ std::string Utf8ToGbkPass(std::string_view utf8, bool stopAtZero) {
 std::string Utf8ToGbk(std::string_view utf8) { return Utf8ToGbkPass(utf8, false); }
 
 std::string Utf8TextToGbk(std::string_view utf8) { return Utf8ToGbkPass(utf8, true); }
+
+}  // namespace plimsar

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace plimsar {
+
 namespace {
 
 using namespace std::string_literals;
@@ -133,3 +135,5 @@ TEST(CodepageTest, Utf8TextToGbkEndsAtTheFirstZeroByte) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace plimsar {
+
 namespace {
 
 UINT CodePageId(CodePage codePage) { return codePage == CodePage::kGbk ? 936 : CP_UTF8; }
@@ -88,3 +90,5 @@ std::string Utf8TextToGbk(std::string_view utf8) {
   const std::size_t zero = utf8.find('\0');
   return Utf8ToGbk(zero == std::string_view::npos ? utf8 : utf8.substr(0, zero));
 }
+
+}  // namespace plimsar

@@ -6,6 +6,8 @@
 
 #include "text/codepage.h"
 
+namespace plimsar {
+
 namespace {
 
 // The part of a text argument that counts: its bytes up to the first zero byte.
@@ -310,3 +312,5 @@ Text Utf8BytesToGbkText(const Bytes& utf8) {
 }
 
 Text Utf8TextToAnsi(std::string_view utf8) { return Utf8TextToGbk(utf8); }
+
+}  // namespace plimsar

@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plimsar {
+
 // A code page 936 text. Narrow string literals of the program are compiled as
 // code page 936, so "关" here is the two bytes 0xB9 0xD8.
 using Text = std::string;
@@ -121,5 +123,7 @@ Text Utf8BytesToGbkText(const Bytes& utf8);
 
 // A text whose bytes are UTF-8 to a code page 936 text.
 Text Utf8TextToAnsi(std::string_view utf8);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TEXT_TEXT_H_

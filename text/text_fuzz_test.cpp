@@ -20,6 +20,8 @@
 #include "text/codepage.h"
 #include "text/text.h"
 
+namespace plimsar {
+
 namespace {
 
 constexpr long kDefaultIterations = 20000;
@@ -334,3 +336,5 @@ TEST(TextFuzzTest, OperationsKeepTheirPromises) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plimsar {
+
 namespace {
 
 using namespace std::string_view_literals;
@@ -324,3 +326,5 @@ TEST(TextTest, Utf8Decoders) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

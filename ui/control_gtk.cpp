@@ -4,6 +4,8 @@
 
 #include "ui/form_gtk.h"
 
+namespace plimsar {
+
 namespace ui {
 
 namespace {
@@ -372,3 +374,5 @@ gboolean GtkFormControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* de
 
 
 }  // namespace ui
+
+}  // namespace plimsar

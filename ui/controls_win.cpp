@@ -4,6 +4,8 @@
 
 #include "ui/picture_win.h"
 
+namespace plimsar {
+
 namespace ui {
 
 bool WinControl::Visible() const {
@@ -301,3 +303,5 @@ LRESULT CALLBACK KeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

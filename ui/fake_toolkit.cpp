@@ -5,6 +5,8 @@
 
 #include "ui/form_layout.h"
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -568,3 +570,5 @@ bool FakeToolkit::RunUntil(const std::function<bool()>& done) {
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

@@ -41,6 +41,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 namespace ui {
 
 // Thrown by FakeToolkit::ExitProcess in place of ending the process.
@@ -323,5 +325,7 @@ class FakeToolkit : public Toolkit {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_FAKE_TOOLKIT_H_

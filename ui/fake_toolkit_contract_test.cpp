@@ -5,6 +5,8 @@
 #include <deque>
 #include <utility>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -55,3 +57,5 @@ INSTANTIATE_TEST_SUITE_P(Fake, ToolkitContract, ::testing::Values(&MakeFakeDrive
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -246,3 +248,5 @@ TEST(FakeToolkit, BrowserNavigationAndLogs) {
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -15,6 +15,8 @@
 
 #include "ui/toolkit_gtk.h"
 
+namespace plimsar {
+
 namespace ui {
 
 // The colours Windows draws with by default.
@@ -299,5 +301,7 @@ class GtkFormWindow : public Window {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_FORM_GTK_H_

@@ -1,5 +1,7 @@
 #include "ui/form_layout.h"
 
+namespace plimsar {
+
 namespace ui {
 
 int CentredOffset(int screen, int outer) { return (screen - outer) / 2; }
@@ -50,3 +52,5 @@ std::vector<std::size_t> TransparentLabelsBackToFront(const std::vector<ControlF
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

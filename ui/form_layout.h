@@ -11,6 +11,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 namespace ui {
 
 // The offset that centres `outer` pixels on `screen` pixels: (screen - outer)
@@ -40,5 +42,7 @@ std::vector<std::size_t> TransparentLabelsBackToFront(const std::vector<ControlF
                                                       std::string_view parent);
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_FORM_LAYOUT_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -52,3 +54,5 @@ TEST(FormLayout, TransparentLabelsPaintBackToFront) {
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace plimsar {
+
 namespace ui {
 
 namespace {
@@ -144,3 +146,5 @@ bool GlobalHotkeys::HandleKeyPress(int keycode, unsigned state) {
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace plimsar {
+
 namespace ui {
 
 // Windows' MOD_* flags of RegisterHotKey.
@@ -61,5 +63,7 @@ class GlobalHotkeys {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_HOTKEYS_GTK_H_

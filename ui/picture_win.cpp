@@ -2,6 +2,8 @@
 
 #include <wincodec.h>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -57,3 +59,5 @@ HBITMAP DecodePicture(const std::uint8_t* data, std::size_t size, int* width, in
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

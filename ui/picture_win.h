@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace plimsar {
+
 namespace ui {
 
 // Decodes the picture into a top-down 32-bit DIB section at its natural size,
@@ -17,5 +19,7 @@ namespace ui {
 HBITMAP DecodePicture(const std::uint8_t* data, std::size_t size, int* width, int* height);
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_PICTURE_WIN_H_

@@ -8,6 +8,8 @@
 
 #include "tests/ui/two_colour_jpeg_win.h"
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -72,3 +74,5 @@ TEST_F(PictureTest, BytesNoDecoderTakesGiveNoBitmap) {
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

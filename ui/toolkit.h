@@ -21,6 +21,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 namespace ui {
 
 // Kinds of control a form can hold.
@@ -271,5 +273,7 @@ class Toolkit {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_TOOLKIT_H_

@@ -28,6 +28,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 namespace ui {
 
 // A window's outer rectangle in screen pixels.
@@ -101,5 +103,7 @@ class ToolkitContract : public ::testing::TestWithParam<ToolkitDriverFactory> {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_TOOLKIT_CONTRACT_H_

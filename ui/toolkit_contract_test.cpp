@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace plimsar {
+
 namespace ui {
 
 void ToolkitContract::SetUp() {
@@ -287,3 +289,5 @@ TEST_P(ToolkitContract, InitialFocusAndEscapeFollowTheForm) {
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

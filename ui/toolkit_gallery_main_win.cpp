@@ -10,6 +10,8 @@
 
 #include "ui/toolkit_win.h"
 
+using namespace plimsar;
+
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::uint8_t> jpeg;
   if (argc > 1) {

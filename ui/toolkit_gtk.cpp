@@ -11,6 +11,8 @@
 #include "ui/form_gtk.h"
 #include "ui/hotkeys_gtk.h"
 
+namespace plimsar {
+
 namespace ui {
 
 std::string Utf8Of(std::string_view text) { return FromUtf16(CodePage::kUtf8, ToUtf16(CodePage::kGbk, text)); }
@@ -263,3 +265,5 @@ std::string GtkToolkit::BrowserLocation(Window& window, std::string_view control
 
 
 }  // namespace ui
+
+}  // namespace plimsar

@@ -14,6 +14,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 namespace ui {
 
 class GtkFormWindow;
@@ -100,5 +102,7 @@ std::string Utf8Of(std::string_view text);
 Text TextOfUtf8(std::string_view utf8);
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_TOOLKIT_GTK_H_

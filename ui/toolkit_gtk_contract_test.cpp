@@ -15,6 +15,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -238,3 +240,5 @@ INSTANTIATE_TEST_SUITE_P(Gtk, ToolkitContract, ::testing::Values(&MakeGtkDriver)
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -21,6 +21,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -294,3 +296,5 @@ TEST_F(GtkToolkitTest, OpenWithShellHandsTheAddressToTheSchemesHandlerAndElseDoe
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -9,6 +9,8 @@
 #include "text/codepage.h"
 #include "ui/window_win.h"
 
+namespace plimsar {
+
 namespace ui {
 
 std::wstring WideText(std::string_view text) {
@@ -202,3 +204,5 @@ IDispatch* WinToolkit::BrowserDispatch(Window& window, std::string_view control)
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

@@ -14,6 +14,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 namespace ui {
 
 class WinWindow;
@@ -74,5 +76,7 @@ std::wstring WideText(std::string_view text);
 Text NarrowText(std::wstring_view text);
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_TOOLKIT_WIN_H_

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -169,3 +171,5 @@ INSTANTIATE_TEST_SUITE_P(Win32, ToolkitContract, ::testing::Values(&MakeWinDrive
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+namespace plimsar {
+
 namespace ui {
 namespace {
 
@@ -617,3 +619,5 @@ TEST_F(WinToolkitTest, OpenWithShellHandsTheAddressToTheSchemeHandler) {
 
 }  // namespace
 }  // namespace ui
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace plimsar {
+
 namespace ui {
 
 // The container side of one control: client site, in-place site, a minimal
@@ -292,3 +294,5 @@ IDispatch* EmbeddedBrowser::EventSink() const {
 IDispatch* EmbeddedBrowser::ControlDispatch() const { return site_->Dispatch(); }
 
 }  // namespace ui
+
+}  // namespace plimsar

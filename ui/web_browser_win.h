@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace plimsar {
+
 namespace ui {
 
 class BrowserSite;
@@ -47,5 +49,7 @@ class EmbeddedBrowser {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_WEB_BROWSER_WIN_H_

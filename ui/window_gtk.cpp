@@ -7,6 +7,8 @@
 #include "ui/form_gtk.h"
 #include "ui/hotkeys_gtk.h"
 
+namespace plimsar {
+
 namespace ui {
 
 namespace {
@@ -459,3 +461,5 @@ gboolean GtkFormWindow::OnFirstActivation(gpointer data) {
 
 
 }  // namespace ui
+
+}  // namespace plimsar

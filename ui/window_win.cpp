@@ -5,6 +5,8 @@
 
 #include "ui/form_layout.h"
 
+namespace plimsar {
+
 namespace ui {
 
 COLORREF ColorOf(Color color, COLORREF fallback) {
@@ -276,3 +278,5 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 }  // namespace ui
+
+}  // namespace plimsar

@@ -18,6 +18,8 @@
 #include "ui/toolkit_win.h"
 #include "ui/web_browser_win.h"
 
+namespace plimsar {
+
 namespace ui {
 
 inline constexpr wchar_t kWindowClass[] = L"PlimsarWindow";
@@ -258,5 +260,7 @@ class WinWindow : public Window {
 };
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_UI_WINDOW_WIN_H_

@@ -5,6 +5,8 @@
 #include "web/internet_session.h"
 #include "web/request_settings.h"
 
+namespace plimsar {
+
 bool InternetConnected() { return InternetConnectedState(); }
 
 bool CanOpenAddress(std::string_view address) {
@@ -13,3 +15,5 @@ bool CanOpenAddress(std::string_view address) {
   if (!session) return false;
   return session->OpenUrl(address, kConnectivityProbe.flags) != nullptr;
 }
+
+}  // namespace plimsar

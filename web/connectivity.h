@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace plimsar {
+
 // Whether the system says the machine has an Internet connection
 // (InternetGetConnectedState; elsewhere: a network interface other than
 // loopback is up).
@@ -13,5 +15,7 @@ bool InternetConnected();
 // a cache-bypassing reload; true exactly when a response came back (whatever its
 // status) within the request deadline. Nothing is read.
 bool CanOpenAddress(std::string_view address);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_CONNECTIVITY_H_

@@ -6,6 +6,8 @@
 #include "text/text.h"
 #include "web/request_headers.h"
 
+namespace plimsar {
+
 namespace {
 
 std::string DefaultPath(const std::string& requestPath) {
@@ -109,3 +111,5 @@ std::string CookieJar::For(const std::string& host, std::string_view requestPath
   }
   return out;
 }
+
+}  // namespace plimsar

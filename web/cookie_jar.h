@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plimsar {
+
 class CookieJar {
  public:
   // Reads an HTTP date ("expires" attribute); -1 when it cannot.
@@ -43,5 +45,7 @@ class CookieJar {
   mutable std::mutex mutex_;
   std::vector<Cookie> cookies_;
 };
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_COOKIE_JAR_H_

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace plimsar {
+
 namespace {
 
 constexpr std::time_t kNow = 1700000000;
@@ -48,3 +50,5 @@ TEST(CookieJarTest, ReplacesAndExpires) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

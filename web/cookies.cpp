@@ -1,5 +1,7 @@
 #include "web/cookies.h"
 
+namespace plimsar {
+
 namespace {
 
 // A text ends at its first zero byte.
@@ -62,3 +64,5 @@ Text MergeCookies(Text& oldCookies, Text& newCookies) {
   oldCookies = result;
   return result;
 }
+
+}  // namespace plimsar

@@ -12,6 +12,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // Folds the cookies a response set (`newCookies`) into the caller's list
 // (`oldCookies`). Both are in/out: `newCookies` is written back without spaces
 // and `oldCookies` becomes the merged list, of which a copy is returned.
@@ -35,5 +37,7 @@ Text JoinUnique(std::string_view text, std::string_view separator);
 
 // The 1-based index of the first entry of `list` equal to `text`; -1 when none.
 std::int32_t IndexOfText(const std::vector<Text>& list, std::string_view text);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_COOKIES_H_

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace plimsar {
+
 namespace {
 
 struct MergeCase {
@@ -84,3 +86,5 @@ TEST(CookiesTest, JoinUnique) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

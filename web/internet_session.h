@@ -22,6 +22,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // Access types of OpenInternetSession (INTERNET_OPEN_TYPE_*).
 enum class InternetAccess : std::uint32_t {
   kPreconfig = 0,
@@ -112,5 +114,7 @@ bool InternetConnectedState();
 // besides the system's, for tests against a loopback TLS server; an empty path
 // removes it. WinINet uses the system's store only: no effect there.
 void TrustExtraCertificateAuthorities(std::string_view pemPath);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_INTERNET_SESSION_H_

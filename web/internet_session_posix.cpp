@@ -27,6 +27,8 @@
 #include "web/request_settings.h"
 #include "web/url_split.h"
 
+namespace plimsar {
+
 namespace {
 
 void GlobalInit() {
@@ -508,3 +510,5 @@ void TrustExtraCertificateAuthorities(std::string_view pemPath) {
   std::lock_guard<std::mutex> lock(extraAuthorityMutex);
   extraAuthorityFile = std::string(pemPath);
 }
+
+}  // namespace plimsar

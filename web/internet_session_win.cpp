@@ -26,6 +26,8 @@
 #include "web/request_settings.h"
 #include "web/url_split.h"
 
+namespace plimsar {
+
 namespace {
 
 std::wstring Wide(std::string_view text) {
@@ -360,3 +362,5 @@ bool InternetConnectedState() {
 }
 
 void TrustExtraCertificateAuthorities(std::string_view) {}
+
+}  // namespace plimsar

@@ -2,6 +2,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 std::string ProxyForScheme(std::string_view list, bool secure) {
   std::string any;
   std::size_t start = 0;
@@ -20,3 +22,5 @@ std::string ProxyForScheme(std::string_view list, bool secure) {
   }
   return any;
 }
+
+}  // namespace plimsar

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plimsar {
+
 namespace {
 
 TEST(ProxyListTest, PicksTheSchemesEntryElseTheFirstPlainOne) {
@@ -28,3 +30,5 @@ TEST(ProxyListTest, PicksTheSchemesEntryElseTheFirstPlainOne) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

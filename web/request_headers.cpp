@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace plimsar {
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -70,3 +72,5 @@ std::string BasicAuthorization(std::string_view user, std::string_view password)
   }
   return out;
 }
+
+}  // namespace plimsar

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace plimsar {
+
 // Header lines as (name, value), in the order they are sent.
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,5 +38,7 @@ void AddCallerHeaderLines(HeaderList& headers, std::string_view block);
 
 // The value of a Basic "Authorization" line for `user` and `password`.
 std::string BasicAuthorization(std::string_view user, std::string_view password);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_REQUEST_HEADERS_H_

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace plimsar {
+
 namespace {
 
 TEST(RequestHeadersTest, ReplacingMovesAHeaderToTheEnd) {
@@ -39,3 +41,5 @@ TEST(RequestHeadersTest, BasicAuthorizationPadsLikeBase64) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

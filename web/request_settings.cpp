@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace plimsar {
+
 namespace {
 
 std::atomic<long long> deadlineInForce{kRequestDeadline.count()};
@@ -25,3 +27,5 @@ std::chrono::milliseconds RequestClock::Remaining() const {
 std::chrono::milliseconds RequestClock::Within(std::chrono::milliseconds limit) const {
   return std::max(std::min(limit, Remaining()), std::chrono::milliseconds(1));
 }
+
+}  // namespace plimsar

@@ -12,6 +12,8 @@
 
 #include "web/internet_session.h"
 
+namespace plimsar {
+
 // The fixed parts of one kind of request.
 struct RequestKind {
   std::string_view agent;   // InternetOpen's agent (the page GET: when the caller's headers name none)
@@ -79,5 +81,7 @@ class RequestClock {
  private:
   std::chrono::steady_clock::time_point end_;
 };
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_REQUEST_SETTINGS_H_

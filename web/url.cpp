@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace plimsar {
+
 namespace {
 
 // A text ends at its first zero byte.
@@ -74,3 +76,5 @@ Text UrlPath(std::string_view address) {
   if (slash == kNotFound) return "/";
   return Text(text.substr(static_cast<std::size_t>(slash - 1)));
 }
+
+}  // namespace plimsar

@@ -13,6 +13,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // The host of `address`, lower-cased (ASCII letters only).
 //
 // Without `labelCount` (the form requests use): the host is what stands between
@@ -41,5 +43,7 @@ std::int32_t UrlPort(std::string_view address);
 // stands (found ignoring ASCII case) to the end, letter case and query kept;
 // "/" when there is no such "/".
 Text UrlPath(std::string_view address);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_URL_H_

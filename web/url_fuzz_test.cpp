@@ -19,6 +19,8 @@
 #include "web/cookies.h"
 #include "web/url.h"
 
+namespace plimsar {
+
 namespace {
 
 constexpr int kDefaultIterations = 1500;
@@ -307,3 +309,5 @@ TEST(UrlFuzzTest, PropertiesHoldForArbitraryInput) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -8,6 +8,8 @@
 #include "web/request_settings.h"
 #include "web/url_split.h"
 
+namespace plimsar {
+
 namespace {
 
 // The session kept for the whole run, opened on first use.
@@ -65,3 +67,5 @@ Bytes ReadUrlBytes(std::string_view address) {
   if (request->TimedOut()) return {};
   return result;
 }
+
+}  // namespace plimsar

@@ -6,6 +6,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // GETs `address` (cut before its first "#"; user name and password taken from
 // it) over HTTP/1.0 with "Accept: */*" and returns every body byte read; a read
 // that fails (a connection cut mid-body) ends the body there. Empty bytes when
@@ -13,5 +15,7 @@
 // sent, when the body grows past kMaxResponseBody and when the request deadline
 // passes (web/request_settings.h). The HTTP status is not looked at.
 Bytes ReadUrlBytes(std::string_view address);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_URL_READ_H_

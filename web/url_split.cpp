@@ -5,6 +5,8 @@
 
 #include "web/request_headers.h"
 
+namespace plimsar {
+
 std::optional<UrlParts> SplitUrl(std::string_view address) {
   UrlParts parts;
   std::size_t schemeEnd = address.find("://");
@@ -109,3 +111,5 @@ std::string CanonicalObjectName(std::string_view path) {
   }
   return escaped;
 }
+
+}  // namespace plimsar

@@ -12,6 +12,8 @@
 
 #include "text/text.h"
 
+namespace plimsar {
+
 // An address in parts.
 struct UrlParts {
   bool secure = false;               // "https"
@@ -38,5 +40,7 @@ std::optional<UrlParts> ResolveLocation(const UrlParts& base, std::string_view l
 // resolved, bytes 0x00-0x20 and 0x7F escaped as %XX; the query is kept but for
 // the escaping; an empty path is "/".
 std::string CanonicalObjectName(std::string_view path);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_URL_SPLIT_H_

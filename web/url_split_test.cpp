@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace plimsar {
+
 namespace {
 
 std::string Shown(const std::optional<UrlParts>& p) {
@@ -85,3 +87,5 @@ TEST(UrlSplitTest, CanonicalObjectNames) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

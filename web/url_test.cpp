@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace plimsar {
+
 namespace {
 
 struct AddressCase {
@@ -115,3 +117,5 @@ TEST(UrlTest, RootDomainAndLabelCountForms) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

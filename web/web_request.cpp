@@ -7,6 +7,8 @@
 #include "web/request_settings.h"
 #include "web/url.h"
 
+namespace plimsar {
+
 namespace {
 
 constexpr std::size_t kReadChunk = kPageRequest.readSize;
@@ -173,3 +175,5 @@ Text WebGet(std::string_view address) {
   body.resize(std::min(body.size(), body.find('\0')));
   return body;
 }
+
+}  // namespace plimsar

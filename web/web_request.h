@@ -9,6 +9,8 @@
 #include "text/text.h"
 #include "web/request_settings.h"
 
+namespace plimsar {
+
 // Performs one GET or POST request (kPageRequest of web/request_settings.h)
 // and returns the response body as far as it arrived: a read that fails, such
 // as a connection the server cuts mid-body, ends the body there. Empty bytes
@@ -42,5 +44,7 @@ Text WebGet(std::string_view address);
 
 // The part of `text` after its first ":", trimmed; empty when there is no ":".
 Text HeaderLineValue(std::string_view text);
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_WEB_REQUEST_H_

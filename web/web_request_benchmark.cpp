@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace plimsar {
+
 namespace {
 
 std::string PathOf(std::int64_t megabytes) {
@@ -88,3 +90,5 @@ void BM_CurlProgram(benchmark::State& state) {
 
 BENCHMARK(BM_WebGet)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlProgram)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace plimsar

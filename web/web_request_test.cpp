@@ -24,6 +24,8 @@
 #include "web/url_read.h"
 #include "web/web_request.h"
 
+namespace plimsar {
+
 namespace {
 
 using fixture::Reply;
@@ -543,3 +545,5 @@ TEST_F(TlsTest, UntrustedCertificateGivesTheEmptyResult) {
 #endif
 
 }  // namespace
+
+}  // namespace plimsar

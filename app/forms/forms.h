@@ -9,6 +9,8 @@
 
 #include "ui/toolkit.h"
 
+namespace plimsar {
+
 // Names of MainWindow's controls.
 inline constexpr std::string_view kCounterBrowser = "超文本浏览框2";  // hidden, first-run visit
 inline constexpr std::string_view kSearchBar = "分组框1";
@@ -35,5 +37,7 @@ extern const std::uint8_t kStepOnePicture[];
 extern const std::size_t kStepOnePictureSize;
 extern const std::uint8_t kStepTwoPicture[];
 extern const std::size_t kStepTwoPictureSize;
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_APP_FORMS_FORMS_H_

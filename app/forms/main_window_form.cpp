@@ -1,5 +1,7 @@
 #include "app/forms/forms.h"
 
+namespace plimsar {
+
 ui::WindowForm MainWindowForm(std::string_view tutorialVideoUrl) {
   using ui::ControlKind;
   ui::WindowForm form;
@@ -36,3 +38,5 @@ ui::WindowForm MainWindowForm(std::string_view tutorialVideoUrl) {
       ui::MakeControl(kPlayerBrowser, ControlKind::kWebBrowser, "", 0, 0, 680, 460, tutorialVideoUrl));
   return form;
 }
+
+}  // namespace plimsar

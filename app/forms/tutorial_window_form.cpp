@@ -1,5 +1,7 @@
 #include "app/forms/forms.h"
 
+namespace plimsar {
+
 namespace {
 
 ui::FontForm SongBold(int height) {
@@ -70,3 +72,5 @@ ui::WindowForm TutorialWindowForm() {
   form.controls.push_back(prompt);
   return form;
 }
+
+}  // namespace plimsar

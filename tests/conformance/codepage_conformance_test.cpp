@@ -14,6 +14,8 @@
 #include "tests/conformance/codepage_dump_format.h"
 #include "text/codepage.h"
 
+namespace plimsar {
+
 namespace {
 
 std::u16string BytesToUnits(std::string_view bytes) {
@@ -138,3 +140,5 @@ TEST(CodepageConformance, NativeCodecGivesWhatWindowsGives) {
 }
 
 }  // namespace
+
+}  // namespace plimsar

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace plimsar {
+
 enum class DumpOperation : std::uint8_t {
   kGbkToUtf16 = 1,
   kGbkToUtf16Strict = 2,
@@ -51,5 +53,7 @@ inline std::optional<std::string> MaybeUnitsToBytes(const std::optional<std::u16
   if (!units.has_value()) return std::nullopt;
   return UnitsToBytes(*units);
 }
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_CONFORMANCE_CODEPAGE_DUMP_FORMAT_H_

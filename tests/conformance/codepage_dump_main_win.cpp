@@ -12,6 +12,8 @@
 #include "tests/conformance/codepage_dump_format.h"
 #include "text/codepage.h"
 
+namespace plimsar {
+
 namespace {
 
 class DumpWriter {
@@ -96,6 +98,11 @@ std::string RandomBytes(Random& random, const std::vector<int>& alphabet) {
 }
 
 }  // namespace
+
+}  // namespace plimsar
+
+using namespace plimsar;
+
 
 int main(int argc, char** argv) {
   if (argc != 2) {

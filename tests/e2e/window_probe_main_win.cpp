@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace plimsar {
+
 namespace {
 
 std::string Utf8(const std::wstring& text) {
@@ -142,6 +144,11 @@ HWND Child(HWND top, ChildSearch search) {
 }
 
 }  // namespace
+
+}  // namespace plimsar
+
+using namespace plimsar;
+
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;

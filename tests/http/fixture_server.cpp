@@ -12,6 +12,8 @@
 
 #include "tests/http/socket_io.h"
 
+namespace plimsar {
+
 namespace fixture {
 namespace {
 
@@ -414,3 +416,5 @@ bool MakeSelfSignedCertificate(const std::string& openssl, const std::string& fo
 }
 
 }  // namespace fixture
+
+}  // namespace plimsar

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace plimsar {
+
 namespace fixture {
 
 // One request as received.
@@ -146,5 +148,7 @@ bool MakeSelfSignedCertificate(const std::string& openssl, const std::string& fo
 bool CanConnect(int port);
 
 }  // namespace fixture
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_HTTP_FIXTURE_SERVER_H_

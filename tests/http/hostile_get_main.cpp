@@ -9,6 +9,8 @@
 #include "web/url_read.h"
 #include "web/web_request.h"
 
+using namespace plimsar;
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: hostile_get webget|read|online <address>\n");

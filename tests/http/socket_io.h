@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+namespace plimsar {
+
 namespace fixture::io {
 
 using Socket = std::intptr_t;
@@ -50,5 +52,7 @@ class TlsContext {
 std::unique_ptr<TlsContext> MakeTlsContext(const std::string& certificatePem, const std::string& keyPem);
 
 }  // namespace fixture::io
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_HTTP_SOCKET_IO_H_

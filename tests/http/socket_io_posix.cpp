@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+namespace plimsar {
+
 namespace fixture {
 namespace io {
 
@@ -202,3 +204,5 @@ std::string MakeTempFolder() {
 }
 
 }  // namespace fixture
+
+}  // namespace plimsar

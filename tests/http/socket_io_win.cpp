@@ -10,6 +10,8 @@
 #include "tests/http/fixture_server.h"
 #include "tests/http/socket_io.h"
 
+namespace plimsar {
+
 namespace fixture {
 namespace io {
 namespace {
@@ -203,3 +205,5 @@ std::string MakeTempFolder() {
 }
 
 }  // namespace fixture
+
+}  // namespace plimsar

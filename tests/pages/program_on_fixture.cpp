@@ -8,6 +8,8 @@
 #include "tests/pages/test_pages.h"
 #include "web/url.h"
 
+namespace plimsar {
+
 namespace playtest {
 
 ProgramOnFixture::ProgramOnFixture() {
@@ -59,3 +61,5 @@ ui::FakeWindow& ProgramOnFixture::LoadMain(MainWindowHandlers handlers) {
 }
 
 }  // namespace playtest
+
+}  // namespace plimsar

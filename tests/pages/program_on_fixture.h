@@ -12,6 +12,8 @@
 #include "tests/http/fixture_server.h"
 #include "ui/fake_toolkit.h"
 
+namespace plimsar {
+
 namespace playtest {
 
 // Starts the server (each page at "/<file name>", a connectivity probe, the
@@ -59,5 +61,7 @@ class ProgramOnFixture {
 };
 
 }  // namespace playtest
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_PAGES_PROGRAM_ON_FIXTURE_H_

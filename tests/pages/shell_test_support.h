@@ -18,6 +18,8 @@
 #include "tests/http/fixture_server.h"
 #include "ui/fake_toolkit.h"
 
+namespace plimsar {
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,5 +75,7 @@ class ShellTest : public ::testing::Test {
   std::string settingsFolder_;
   std::string origin_;
 };
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_PAGES_SHELL_TEST_SUPPORT_H_

@@ -2,6 +2,8 @@
 
 #include "tests/pages/test_pages_data.h"  // generated: kTestPages
 
+namespace plimsar {
+
 std::string TestPage(std::string_view name, std::string_view host) {
   for (const TestPageData& page : kTestPages) {
     if (page.name != name) continue;
@@ -21,3 +23,5 @@ std::vector<std::string_view> TestPageNames() {
   for (const TestPageData& page : kTestPages) names.push_back(page.name);
   return names;
 }
+
+}  // namespace plimsar

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace plimsar {
+
 namespace ui {
 
 // Empty when the encoder is not there. Needs COM on the calling thread.
@@ -56,5 +58,7 @@ inline std::vector<std::uint8_t> TwoColourJpeg(UINT width, UINT height) {
 }
 
 }  // namespace ui
+
+}  // namespace plimsar
 
 #endif  // PLIMSAR_TESTS_UI_TWO_COLOUR_JPEG_WIN_H_

@@ -3,6 +3,8 @@
 #include "ui/toolkit_contract.h"
 #include "ui/toolkit_win.h"
 
+#include "tests/ui/system_input_win.h"
+
 #include <memory>
 #include <utility>
 
@@ -26,21 +28,9 @@ LRESULT CALLBACK LaterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 void Send(INPUT* inputs, UINT count) { SendInput(count, inputs, sizeof(INPUT)); }
 
-INPUT MouseAt(POINT p, DWORD flags) {
-  int w = GetSystemMetrics(SM_CXSCREEN) - 1, h = GetSystemMetrics(SM_CYSCREEN) - 1;
-  INPUT in = {};
-  in.type = INPUT_MOUSE;
-  in.mi.dx = p.x * 65535 / w;
-  in.mi.dy = p.y * 65535 / h;
-  in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return in;
-}
-
 // The pointer moved onto the middle of `hwnd`, a left press and release there.
 void ClickOn(HWND hwnd) {
-  RECT rc;
-  GetWindowRect(hwnd, &rc);
-  POINT p = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  POINT p = CentreOf(hwnd);
   INPUT inputs[] = {MouseAt(p, 0), MouseAt(p, MOUSEEVENTF_LEFTDOWN), MouseAt(p, MOUSEEVENTF_LEFTUP)};
   Send(inputs, static_cast<UINT>(std::size(inputs)));
 }
@@ -71,7 +61,7 @@ class WinDriver : public ToolkitDriver {
   }
   ~WinDriver() override {
     tk_.reset();
-    PumpUntil([] { return false; }, 1);
+    ui::PumpUntil([] { return false; }, 1);
     if (ole_) OleUninitialize();
     DestroyWindow(later_);
   }
@@ -81,7 +71,7 @@ class WinDriver : public ToolkitDriver {
   int ScreenHeight() override { return GetSystemMetrics(SM_CYSCREEN); }
 
   // Waits of 50 ms at most 400 times: a bound against hanging, not a measure.
-  bool PumpUntil(const std::function<bool()>& done) override { return PumpUntil(done, 400); }
+  bool PumpUntil(const std::function<bool()>& done) override { return ui::PumpUntil(done, 400); }
 
   void Later(std::function<void()> action) override {
     PostMessageW(later_, kLaterMessage, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(action))));
@@ -121,22 +111,6 @@ class WinDriver : public ToolkitDriver {
   Text FocusedControl(Window& window) override { return WinToolkit::ControlNameOf(window, GetFocus()); }
 
  private:
-  bool PumpUntil(const std::function<bool()>& done, int rounds) {
-    for (int i = 0; i < rounds && !done(); ++i) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-          PostQuitMessage(static_cast<int>(msg.wParam));
-          return done();
-        }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    return done();
-  }
-
   // Looks for the thread's message box when the box's loop runs; tries again
   // later while it is not there yet.
   void AnswerWhenOpen(int answer, std::function<void()> whileOpen, int tries) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/system_input_win.h"
 #include "tests/ui/two_colour_jpeg_win.h"
 
 #include <algorithm>
@@ -25,24 +26,6 @@ namespace plimsar {
 
 namespace ui {
 namespace {
-
-// Dispatches messages until `done` holds, for at most `rounds` waits of 50 ms
-// (a bound against hanging, not a measurement).
-bool PumpUntil(const std::function<bool()>& done, int rounds = 400) {
-  for (int i = 0; i < rounds && !done(); ++i) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        return done();
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-  return done();
-}
 
 void PumpPending() {
   MSG msg;
@@ -501,25 +484,10 @@ TEST_F(WinToolkitTest, WideningRepaintsWhatTheGroupBoxUncovers) {
 // Presses the left button at `from`, moves to `to` and releases it there, as
 // real input of the system.
 void DragWithMouse(POINT from, POINT to) {
-  int w = GetSystemMetrics(SM_CXSCREEN) - 1, h = GetSystemMetrics(SM_CYSCREEN) - 1;
-  auto at = [&](POINT p, DWORD flags) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = p.x * 65535 / w;
-    in.mi.dy = p.y * 65535 / h;
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return in;
-  };
   POINT middle = {(from.x + to.x) / 2, (from.y + to.y) / 2};
-  INPUT inputs[] = {at(from, 0), at(from, MOUSEEVENTF_LEFTDOWN), at(middle, 0), at(to, 0),
-                    at(to, MOUSEEVENTF_LEFTUP)};
+  INPUT inputs[] = {MouseAt(from, 0), MouseAt(from, MOUSEEVENTF_LEFTDOWN), MouseAt(middle, 0), MouseAt(to, 0),
+                    MouseAt(to, MOUSEEVENTF_LEFTUP)};
   SendInput(static_cast<UINT>(std::size(inputs)), inputs, sizeof(INPUT));
-}
-
-POINT CentreOf(HWND hwnd) {
-  RECT rc;
-  GetWindowRect(hwnd, &rc);
-  return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
 TEST_F(WinToolkitTest, DragAnywhereMovesTheWindowFromLabelsButNotFromTheEditBox) {

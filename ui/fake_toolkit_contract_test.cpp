@@ -3,6 +3,8 @@
 #include "ui/toolkit_contract.h"
 
 #include <deque>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace plimsar {
@@ -32,6 +34,10 @@ class FakeDriver : public ToolkitDriver {
       return next.answer;
     };
   }
+  // The in-memory loops end by themselves once nothing is left to do, and the
+  // toolkit reports a dialog or main loop left that way (checked above).
+  void Guard(std::string, std::function<void()>) override {}
+  void Unguard() override {}
   OuterRect Outer(Window& window) override {
     auto& w = dynamic_cast<FakeWindow&>(window);
     return {w.OuterLeft(), w.OuterTop(), w.OuterWidth(), w.OuterHeight()};

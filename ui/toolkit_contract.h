@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "ui/toolkit.h"
@@ -45,6 +46,10 @@ inline constexpr unsigned kKeyEscape = 27;
 inline constexpr unsigned kKeyF9 = 120;
 inline constexpr unsigned kKeyF10 = 121;
 inline constexpr unsigned kKeyF11 = 122;
+
+// How long a guarded loop may run before the event it waits for counts as
+// missed: far beyond what a slow machine needs.
+inline constexpr int kLoopBoundSeconds = 30;
 
 // One toolkit under test and a person in front of it.
 class ToolkitDriver {
@@ -76,6 +81,14 @@ class ToolkitDriver {
   // Arranges for the next message box: once it is open, `whileOpen` runs (may
   // be empty), then the user presses the button that answers `answer`.
   virtual void AnswerNextMessageBox(int answer, std::function<void()> whileOpen = {}) = 0;
+
+  // Guards the loop the test runs next (the main loop, a dialog's or a message
+  // box's) against a missed event: when it still runs after kLoopBoundSeconds,
+  // records a failure naming `awaited`, closes any open message box and runs
+  // `end`, which ends the loop the way the missed event would have. The bound
+  // keeps the suite from hanging; it measures nothing. Unguard disarms it.
+  virtual void Guard(std::string awaited, std::function<void()> end) = 0;
+  virtual void Unguard() = 0;
 
   // What the person sees.
   virtual OuterRect Outer(Window& window) = 0;

@@ -1,6 +1,7 @@
 // The toolkit contract, run over every toolkit (see toolkit_contract.h).
 #include "ui/toolkit_contract.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,20 @@ void ToolkitContract::TearDown() { driver_.reset(); }
 namespace {
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
+
+// Arms the driver's guard for the loop run in the guard's scope.
+class LoopGuard {
+ public:
+  LoopGuard(ToolkitDriver& driver, std::string awaited, std::function<void()> end = {}) : driver_(driver) {
+    driver_.Guard(std::move(awaited), std::move(end));
+  }
+  ~LoopGuard() { driver_.Unguard(); }
+  LoopGuard(const LoopGuard&) = delete;
+  LoopGuard& operator=(const LoopGuard&) = delete;
+
+ private:
+  ToolkitDriver& driver_;
+};
 
 // A small window whose controls do not overlap: the pointer reaches each.
 WindowForm SmallForm(const char* name, Border border = Border::kNormalResizable) {
@@ -143,7 +158,10 @@ TEST_P(ToolkitContract, QueuedDestructionRunsAfterTheHandlerAndTheLastWindowQuit
   EXPECT_TRUE(Kit().AnyWindowExists());
 
   Driver().Later([&] { Driver().Click(*main, "按钮1"); });
-  EXPECT_EQ(Kit().RunMessageLoop(), 0);
+  {
+    LoopGuard guard(Driver(), "the click that ends the last window", [&] { main->RequestDestroy(); });
+    EXPECT_EQ(Kit().RunMessageLoop(), 0);
+  }
   EXPECT_EQ(log, (std::vector<std::string>{"按钮1 exists=1", "destroying exists=1"}));
   EXPECT_FALSE(main->Exists());
   EXPECT_FALSE(Kit().AnyWindowExists());
@@ -168,7 +186,10 @@ TEST_P(ToolkitContract, DialogDisablesTheOthersUntilItIsDestroyedThenGivesThemBa
   };
   ev.destroying = [&] { log.push_back("destroying"); };
   Driver().Later([&] { Driver().Click(*dialog, "按钮1"); });
-  Kit().LoadDialog(dialogForm, ev);
+  {
+    LoopGuard guard(Driver(), "the click that ends the dialog", [&] { dialog->RequestDestroy(); });
+    Kit().LoadDialog(dialogForm, ev);
+  }
   log.push_back("returned");
   EXPECT_EQ(log, (std::vector<std::string>{"按钮1 main enabled=0 dialog visible=1", "destroying", "returned"}));
   EXPECT_FALSE(dialog->Exists());
@@ -212,7 +233,10 @@ TEST_P(ToolkitContract, HotkeysReachAHiddenOwnerWhileADialogIsOpen) {
     Driver().PressKey(kKeyF11);
     Driver().Click(*dialog, "按钮1");
   });
-  Kit().LoadDialog(SmallForm("Dialog", Border::kNormalFixed), ev);
+  {
+    LoopGuard guard(Driver(), "the click that ends the dialog", [&] { dialog->RequestDestroy(); });
+    Kit().LoadDialog(SmallForm("Dialog", Border::kNormalFixed), ev);
+  }
   EXPECT_FALSE(dialog->Exists());
   EXPECT_EQ(seen, std::vector<std::string>{"33001 dialog open=1"});
 }
@@ -234,7 +258,10 @@ TEST_P(ToolkitContract, MessageBoxIsTaskModalAndGivesTheActivationBack) {
     whileOpen = "enabled=" + Flag(w->Enabled()) + " active=" + Flag(Driver().IsActive(*w));
     Driver().PressKey(kKeyF11);
   });
-  EXPECT_EQ(Kit().ShowMessageBox("软件已更新，是否更新最新版本？", "提示：", 36), kIdNo);
+  {
+    LoopGuard guard(Driver(), "the answer to the message box");
+    EXPECT_EQ(Kit().ShowMessageBox("软件已更新，是否更新最新版本？", "提示：", 36), kIdNo);
+  }
   EXPECT_EQ(whileOpen, "enabled=0 active=0");
   EXPECT_EQ(hotkeys, std::vector<std::string>{"33001 enabled=0"});
   EXPECT_TRUE(w->Enabled());

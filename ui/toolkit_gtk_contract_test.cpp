@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 // After GoogleTest: Xlib's macros (None, Bool, ...) would break its headers.
@@ -30,25 +31,6 @@ unsigned long KeysymOf(unsigned virtualKey) {
   }
   if (virtualKey >= 0x70 && virtualKey <= 0x87) return XK_F1 + (virtualKey - 0x70);
   return 0;
-}
-
-// The pointer moved onto the middle of `widget`, a left press and release there.
-void ClickOn(GtkWidget* widget) {
-  GdkWindow* window = gtk_widget_get_window(widget);
-  if (!window) return;
-  int x = 0, y = 0;
-  gdk_window_get_origin(window, &x, &y);
-  GtkAllocation a;
-  gtk_widget_get_allocation(widget, &a);
-  if (!gtk_widget_get_has_window(widget)) {
-    x += a.x;
-    y += a.y;
-  }
-  Display* d = XDisplay();
-  XTestFakeMotionEvent(d, -1, x + a.width / 2, y + a.height / 2, CurrentTime);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
 }
 
 // The X window that has the input focus, or its top-level ancestor below the
@@ -81,6 +63,36 @@ bool IsSelfOrAncestor(::Window ancestor, ::Window w) {
   return found;
 }
 
+// The pointer moved onto the middle of `widget`, a left press and release there
+// once the widget's window is what is under the pointer (a window closed above
+// it may still be on its way off the screen).
+void ClickOn(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) return;
+  int x = 0, y = 0;
+  gdk_window_get_origin(window, &x, &y);
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  if (!gtk_widget_get_has_window(widget)) {
+    x += a.x;
+    y += a.y;
+  }
+  Display* d = XDisplay();
+  XTestFakeMotionEvent(d, -1, x + a.width / 2, y + a.height / 2, CurrentTime);
+  XFlush(d);
+  ::Window top = gdk_x11_window_get_xid(gtk_widget_get_window(gtk_widget_get_toplevel(widget)));
+  GtkToolkit::DispatchUntil([&] {
+    ::Window root = 0, under = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(d, DefaultRootWindow(d), &root, &under, &rootX, &rootY, &winX, &winY, &mask);
+    return under != 0 && IsSelfOrAncestor(under, top);
+  });
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
 // _NET_FRAME_EXTENTS of `w` as the window manager set it; zeros when none.
 void FrameOf(::Window w, long frame[4]) {
   frame[0] = frame[1] = frame[2] = frame[3] = 0;
@@ -97,10 +109,20 @@ void FrameOf(::Window w, long frame[4]) {
   if (data) XFree(data);
 }
 
+// Whether the window is mapped on the screen where the window manager has
+// carried out the toolkit's last request.
+bool OnScreen(Window& window) {
+  if (!window.Exists()) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(XDisplay(), static_cast<::Window>(window.NativeHandle()), &attributes)) return false;
+  return attributes.map_state == IsViewable && GtkToolkit::Settled(window);
+}
+
 class GtkDriver : public ToolkitDriver {
  public:
   GtkDriver() : tk_(std::make_unique<GtkToolkit>()) {}
   ~GtkDriver() override {
+    Unguard();
     tk_.reset();
     GtkToolkit::DispatchPending();
   }
@@ -124,6 +146,9 @@ class GtkDriver : public ToolkitDriver {
   }
 
   void Click(Window& window, std::string_view control) override {
+    // A person clicks what is on the screen: a window just loaded (a dialog
+    // whose loop has only begun) may not be there yet.
+    PumpUntil([&] { return OnScreen(window); });
     if (auto* widget = static_cast<GtkWidget*>(GtkToolkit::ControlWidget(window, control))) {
       // The control's own window: what the pointer lands on.
       ClickOn(gtk_widget_get_parent(widget) ? gtk_widget_get_parent(widget) : widget);
@@ -155,6 +180,35 @@ class GtkDriver : public ToolkitDriver {
 
   void AnswerNextMessageBox(int answer, std::function<void()> whileOpen) override {
     AnswerWhenOpen(answer, std::move(whileOpen), 250);
+  }
+
+  void Guard(std::string awaited, std::function<void()> end) override {
+    Unguard();
+    guard_ = std::make_unique<GuardState>(GuardState{std::move(awaited), std::move(end)});
+    guardSource_ = g_timeout_add_seconds(
+        kLoopBoundSeconds,
+        [](gpointer data) -> gboolean {
+          auto* driver = static_cast<GtkDriver*>(data);
+          driver->guardSource_ = 0;
+          ADD_FAILURE() << "still waiting for " << driver->guard_->awaited << " after " << kLoopBoundSeconds
+                        << " s: it was missed";
+          // An open message box is answered with its first button.
+          GList* all = gtk_window_list_toplevels();
+          for (GList* l = all; l; l = l->next) {
+            auto* w = static_cast<GtkWidget*>(l->data);
+            if (GTK_IS_MESSAGE_DIALOG(w) && gtk_widget_get_mapped(w)) gtk_dialog_response(GTK_DIALOG(w), kIdOk);
+          }
+          g_list_free(all);
+          if (driver->guard_->end) driver->guard_->end();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void Unguard() override {
+    if (guardSource_) g_source_remove(guardSource_);
+    guardSource_ = 0;
+    guard_.reset();
   }
 
   OuterRect Outer(Window& window) override {
@@ -220,7 +274,14 @@ class GtkDriver : public ToolkitDriver {
         new Pending{this, answer, std::move(whileOpen), tries}, [](gpointer data) { delete static_cast<Pending*>(data); });
   }
 
+  struct GuardState {
+    std::string awaited;
+    std::function<void()> end;
+  };
+
   std::unique_ptr<GtkToolkit> tk_;
+  std::unique_ptr<GuardState> guard_;
+  guint guardSource_ = 0;
 };
 
 std::unique_ptr<ToolkitDriver> MakeGtkDriver() {

@@ -6,6 +6,7 @@
 #include "tests/ui/system_input_win.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace plimsar {
@@ -15,12 +16,19 @@ namespace {
 
 constexpr UINT kLaterMessage = WM_APP + 0x40;
 constexpr wchar_t kLaterClass[] = L"PlimsarContractLater";
+constexpr UINT_PTR kGuardTimer = 1;
 
-// A queued user action, carried out when a loop dispatches its message.
+// A queued user action, carried out when a loop dispatches its message; and
+// the driver's loop guard (kept in the window's user data) when its time is up.
 LRESULT CALLBACK LaterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kLaterMessage) {
     std::unique_ptr<std::function<void()>> action(reinterpret_cast<std::function<void()>*>(lParam));
     (*action)();
+    return 0;
+  }
+  if (message == WM_TIMER && wParam == kGuardTimer) {
+    KillTimer(hwnd, kGuardTimer);
+    if (auto* fire = reinterpret_cast<std::function<void()>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) (*fire)();
     return 0;
   }
   return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -100,6 +108,30 @@ class WinDriver : public ToolkitDriver {
     AnswerWhenOpen(answer, std::move(whileOpen), 100);
   }
 
+  void Guard(std::string awaited, std::function<void()> end) override {
+    guardFire_ = [awaited = std::move(awaited), end = std::move(end)] {
+      ADD_FAILURE() << "still waiting for " << awaited << " after " << kLoopBoundSeconds << " s: it was missed";
+      // An open message box is answered with its first button.
+      HWND box = nullptr;
+      EnumThreadWindows(GetCurrentThreadId(), &FindBox, reinterpret_cast<LPARAM>(&box));
+      for (int id : {IDOK, IDYES, IDNO, IDCANCEL}) {
+        if (box && GetDlgItem(box, id)) {
+          PostMessageW(box, WM_COMMAND, id, 0);
+          break;
+        }
+      }
+      if (end) end();
+    };
+    SetWindowLongPtrW(later_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&guardFire_));
+    SetTimer(later_, kGuardTimer, kLoopBoundSeconds * 1000, nullptr);
+  }
+
+  void Unguard() override {
+    KillTimer(later_, kGuardTimer);
+    SetWindowLongPtrW(later_, GWLP_USERDATA, 0);
+    guardFire_ = nullptr;
+  }
+
   OuterRect Outer(Window& window) override {
     RECT rc = {};
     GetWindowRect(reinterpret_cast<HWND>(window.NativeHandle()), &rc);
@@ -127,6 +159,7 @@ class WinDriver : public ToolkitDriver {
   }
 
   HWND later_ = nullptr;
+  std::function<void()> guardFire_;
   std::unique_ptr<WinToolkit> tk_;
   bool ole_ = false;
 };

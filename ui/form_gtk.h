@@ -263,6 +263,9 @@ class GtkFormWindow : public Window {
   // Takes the outer rectangle from the window as it is on the screen, unless a
   // request of ours is still on its way.
   void SyncOuter();
+  // Whether the window's frame is where outer_ asks for; a window manager
+  // taking a new window over passes it through other places first.
+  bool AtRequestedPlace() const;
   void ClientSizeIs(int width, int height);
   void RaiseSizeIfChanged();
   void MaybeFirstActivated();

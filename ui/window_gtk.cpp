@@ -279,6 +279,17 @@ void GtkFormWindow::ApplyOuter() {
   ClientSizeIs(width, height);
 }
 
+bool GtkFormWindow::AtRequestedPlace() const {
+  // Without a window manager nobody moves the window but us.
+  if (!WindowManagerSupports("_NET_FRAME_EXTENTS")) return true;
+  // Until the window manager has framed the window it will still move it.
+  GtkToolkit::Frame frame;
+  if (!ReadFrame(&frame) || !(frame == assumed_)) return false;
+  int x = 0, y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(window_), &x, &y);
+  return x - assumed_.left == outer_.x && y - assumed_.top == outer_.y;
+}
+
 void GtkFormWindow::SyncOuter() {
   if (requestPending_ || !gtk_widget_get_mapped(window_)) return;
   GdkWindow* gdkWindow = gtk_widget_get_window(window_);
@@ -359,13 +370,17 @@ gboolean GtkFormWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer dat
   gdk_window_get_origin(gdkWindow, &x, &y);
   int width = gdk_window_get_width(gdkWindow);
   int height = gdk_window_get_height(gdkWindow);
-  if (self->requestPending_ && width == self->clientWidth_ && height == self->clientHeight_) {
+  if (self->requestPending_ && width == self->clientWidth_ && height == self->clientHeight_ &&
+      self->AtRequestedPlace()) {
     self->requestPending_ = false;
   }
   self->SyncOuter();
   x -= self->assumed_.left;
   y -= self->assumed_.top;
-  if (x != self->lastX_ || y != self->lastY_) {
+  // No move to report while the frame does not fit the border yet (the window
+  // manager still taking the window over) or our own request is on its way.
+  bool placed = (fits || !WindowManagerSupports("_NET_FRAME_EXTENTS")) && !self->requestPending_;
+  if (placed && (x != self->lastX_ || y != self->lastY_)) {
     self->lastX_ = x;
     self->lastY_ = y;
     self->Raise(self->events_.moved);
@@ -419,7 +434,7 @@ void GtkFormWindow::OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpo
   // Until the window manager has carried out our request, other sizes are the
   // old ones still on their way.
   if (self->requestPending_ && !requested) return;
-  if (requested) self->requestPending_ = false;
+  if (requested && self->AtRequestedPlace()) self->requestPending_ = false;
   self->ClientSizeIs(allocation->width, allocation->height);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/raise_event.h"
 #include "ui/toolkit_gtk.h"
 
 namespace plimsar {
@@ -198,30 +199,10 @@ class GtkFormWindow : public Window {
     return !requestPending_ && ReadFrame(&frame) && frame == assumed_;
   }
 
-  void RaiseClicked(const Text& control) {
-    if (exists_ && events_.clicked) {
-      auto clicked = events_.clicked;
-      clicked(control);
-    }
-  }
-  void RaiseKeyDown(const Text& control, int keyCode) {
-    if (exists_ && events_.keyDown) {
-      auto keyDown = events_.keyDown;
-      keyDown(control, keyCode, 0);
-    }
-  }
-  void RaiseDocumentReady(const Text& control) {
-    if (exists_ && events_.documentReady) {
-      auto ready = events_.documentReady;
-      ready(control);
-    }
-  }
-  void RaiseHotkey(int id) {
-    if (exists_ && hotkeyIntercept_) {
-      auto intercept = hotkeyIntercept_;
-      intercept(id);
-    }
-  }
+  void RaiseClicked(const Text& control) { RaiseEvent(exists_, events_.clicked, control); }
+  void RaiseKeyDown(const Text& control, int keyCode) { RaiseEvent(exists_, events_.keyDown, control, keyCode, 0); }
+  void RaiseDocumentReady(const Text& control) { RaiseEvent(exists_, events_.documentReady, control); }
+  void RaiseHotkey(int id) { RaiseEvent(exists_, hotkeyIntercept_, id); }
   // Draws the text of the visible transparent labels of `parent` (empty: the
   // window), back to front.
   void PaintTransparentLabels(cairo_t* cr, const Text& parent);
@@ -243,11 +224,7 @@ class GtkFormWindow : public Window {
   struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
   };
-  void Raise(const std::function<void()>& notification) {
-    if (!exists_ || !notification) return;
-    auto copy = notification;  // a handler may replace the events meanwhile
-    copy();
-  }
+  void Raise(const std::function<void()>& notification) { RaiseEvent(exists_, notification); }
   int FrameSlot() const { return border_ == Border::kNormalFixed ? 1 : 0; }
   // The frame the window manager is expected to draw for the current border.
   GtkToolkit::Frame ExpectedFrame() const {

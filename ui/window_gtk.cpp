@@ -185,10 +185,7 @@ void GtkFormWindow::Restack() {
 }
 
 void GtkFormWindow::RaiseLoadNotifications() {
-  if (exists_ && events_.attached) {
-    auto attached = events_.attached;
-    attached(*this);
-  }
+  RaiseEvent(exists_, events_.attached, *this);
   loading_ = false;
   Raise(events_.created);
   if (!exists_) return;

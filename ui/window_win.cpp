@@ -68,10 +68,7 @@ void WinWindow::Build() {
 }
 
 void WinWindow::RaiseLoadNotifications() {
-  if (exists_ && events_.attached) {
-    auto attached = events_.attached;
-    attached(*this);
-  }
+  RaiseEvent(exists_, events_.attached, *this);
   loading_ = false;
   Raise(events_.created);
   RaiseMovedIfChanged(true);
@@ -152,10 +149,7 @@ bool WinWindow::HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam,
       WinControl* c = FindByHandle(reinterpret_cast<HWND>(lParam));
       if (!c || HIWORD(wParam) != BN_CLICKED) return false;
       if (c->form_.kind != ControlKind::kPushButton && c->form_.kind != ControlKind::kStyledButton) return false;
-      if (exists_ && events_.clicked) {
-        auto clicked = events_.clicked;
-        clicked(c->form_.name);
-      }
+      RaiseEvent(exists_, events_.clicked, c->form_.name);
       *result = 0;
       return true;
     }

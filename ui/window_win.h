@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/raise_event.h"
 #include "ui/toolkit_win.h"
 #include "ui/web_browser_win.h"
 
@@ -191,18 +192,8 @@ class WinWindow : public Window {
   bool HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   // A left press on a drag handle moves the window as its title bar would.
   bool StartDrag();
-  void RaiseKeyDown(const Text& control, int keyCode) {
-    if (exists_ && events_.keyDown) {
-      auto keyDown = events_.keyDown;
-      keyDown(control, keyCode, 0);
-    }
-  }
-  void RaiseDocumentReady(const Text& control) {
-    if (exists_ && events_.documentReady) {
-      auto ready = events_.documentReady;
-      ready(control);
-    }
-  }
+  void RaiseKeyDown(const Text& control, int keyCode) { RaiseEvent(exists_, events_.keyDown, control, keyCode, 0); }
+  void RaiseDocumentReady(const Text& control) { RaiseEvent(exists_, events_.documentReady, control); }
   // Paints the text of the transparent labels whose parent is `parent` (empty:
   // the window), in back-to-front order.
   void PaintTransparentLabels(HDC dc, const Text& parent);
@@ -246,11 +237,7 @@ class WinWindow : public Window {
     }
     return nullptr;
   }
-  void Raise(const std::function<void()>& notification) {
-    if (!exists_ || !notification) return;
-    auto copy = notification;  // a handler may replace the events meanwhile
-    copy();
-  }
+  void Raise(const std::function<void()>& notification) { RaiseEvent(exists_, notification); }
   void RaiseSizeIfChanged(bool always);
   void RaiseMovedIfChanged(bool always);
   void RaiseFirstActivated() {

@@ -121,7 +121,8 @@ class Session:
                                     stderr=subprocess.STDOUT)
         if check_rc and result.returncode != 0:
             with open(log, "rb") as f:
-                raise Failure("wine %s failed: %s" % (" ".join(command), f.read().decode(errors="replace")))
+                raise Failure("wine %s failed with exit code %d: %s" % (" ".join(command), result.returncode,
+                                                                      f.read().decode(errors="replace")))
         return result
 
     @staticmethod
@@ -176,13 +177,19 @@ class Session:
         return None
 
     def wait_for(self, what, predicate, attempts=160):
-        """Polls until `predicate` gives a true value, which is returned."""
+        """Polls until `predicate` gives a true value, which is returned. A look that
+        fails (the probe met a window while it was being made or destroyed) is one
+        more try; the last such failure is reported if the wait runs out."""
+        last_error = None
         for _ in range(attempts):
-            value = predicate()
+            try:
+                value = predicate()
+            except Failure as error:
+                value, last_error = None, error
             if value:
                 return value
             time.sleep(0.25)
-        raise Failure("gave up waiting for " + what)
+        raise Failure("gave up waiting for " + what + ("" if last_error is None else " (last: %s)" % last_error))
 
     def desktop(self):
         found = subprocess.run(["xdotool", "search", "--name", "^%s - Wine desktop$" % DESKTOP],
@@ -245,13 +252,15 @@ def ended(process, what):
 def offline_start(session, fixture):
     """Offline: the message box is all that shows, then exit code 0."""
     program = session.start(fixture, "http://127.0.0.1:%d/" % closed_port())
-    box = session.wait_for("the offline message box", lambda: session.window("无网络："))
-    check(box["visible"] == "1", "the offline box is not visible")
+    box = session.wait_for("the offline message box to show", lambda: visible_window(session, "无网络："))
     check(child(box, text="未检测到网络…") is not None, "the offline box lacks its text: %r" % box)
     main = session.window("Plimsar")
     check(main is None or main["visible"] == "0", "MainWindow showed while offline")
     session.shot("offline")
-    session.key("Return")
+    # Return through the X server's input (a sent key event was at times lost),
+    # again while the box is there: it may take the keyboard a moment after it shows.
+    session.wait_for("the offline box to go on Return",
+                     lambda: session.window("无网络：") is None or session.typed_keys("Return"), attempts=20)
     check(ended(program, "offline start") == 0, "offline start ended with a code other than 0")
     check(fixture.asked_for(SHARE_PATH) == 0, "the first-run visit started while offline")
     check("第一次运行" not in session.settings(), "FirstRunFlag was written while offline")
@@ -355,7 +364,9 @@ def tutorial(session, fixture):
     check(session.window("图文教程") is None, "the tutorial window still exists")
     check(back["enabled"] == "1", "MainWindow stayed disabled")
     check(child(back, cls="Edit")["shown"] == "1", "the search bar went away")
-    check(session.settings().get("图文教程") == "关", "TutorialFlag is not 关 after the tutorial")
+    # The flag is stored as the tutorial goes, which may be just after MainWindow shows again.
+    session.wait_for("TutorialFlag to be 关 after the tutorial",
+                     lambda: session.settings().get("图文教程") == "关", attempts=20)
     check(fixture.asked_for(VIDEO_PATH) == videos, "closing the tutorial navigated the player")
     click(child(back, cls="Edit"))
     session.typed_keys("alt+F4")

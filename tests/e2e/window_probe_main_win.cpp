@@ -16,11 +16,14 @@
 //   child hwnd=<h> parent=<h> top=<top-level h> class=<c> text=<t> own_visible=<0|1>
 //          shown=<0|1> rect=<l>,<t>,<w>,<h> screen=<l>,<t>
 //          (rect's left/top in the parent's client area, screen's on the screen)
-// Exit code 0 when the window or child was found, 1 when not, 2 for a usage error.
+// Exit code 0 when the window or child was found, 1 when not, 2 for a usage or
+// output error, 3 for a crash; every failure says why on the error output.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace plimsar {
@@ -150,37 +153,72 @@ HWND Child(HWND top, ChildSearch search) {
 using namespace plimsar;
 
 
+// A crash says what it was instead of ending the probe without a word.
+LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
+  std::fprintf(stderr, "window_probe: crashed: exception 0x%08lx at %p\n",
+               static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode),
+               info->ExceptionRecord->ExceptionAddress);
+  std::fflush(stderr);
+  ExitProcess(3);
+}
+
+// Exit code 1 with the reason on the error output.
+int NotFound(const char* what, const std::wstring& which = std::wstring()) {
+  std::fprintf(stderr, "window_probe: %s%s%s\n", what, which.empty() ? "" : " ", Utf8(which).c_str());
+  return 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) return 2;
+  SetUnhandledExceptionFilter(ReportCrash);
+  if (argc < 3) {
+    std::fprintf(stderr, "window_probe: usage: window_probe <output file> <command> [arguments]\n");
+    return 2;
+  }
   FILE* out = _wfopen(argv[1], L"wb");
-  if (out == nullptr) return 2;
+  if (out == nullptr) {
+    std::fprintf(stderr, "window_probe: cannot write %s: %s\n", Utf8(argv[1]).c_str(), std::strerror(errno));
+    return 2;
+  }
   const std::wstring command = argv[2];
   int rc = 1;
   if (command == L"dump") {
-    EnumWindows(DumpWindow, reinterpret_cast<LPARAM>(out));
-    rc = 0;
+    SetLastError(0);
+    if (EnumWindows(DumpWindow, reinterpret_cast<LPARAM>(out)) || GetLastError() == 0) {
+      rc = 0;
+    } else {
+      std::fprintf(stderr, "window_probe: EnumWindows failed with error %lu\n", GetLastError());
+    }
   } else if (command == L"resize" && argc == 5) {
     HWND main = TopWindow(L"Plimsar");
-    rc = main != nullptr && SetWindowPos(main, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
-                                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)
-             ? 0
-             : 1;
+    if (!main) {
+      rc = NotFound("no visible top-level window titled", L"Plimsar*");
+    } else if (SetWindowPos(main, nullptr, 0, 0, _wtoi(argv[3]), _wtoi(argv[4]),
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+      rc = 0;
+    } else {
+      std::fprintf(stderr, "window_probe: SetWindowPos failed with error %lu\n", GetLastError());
+    }
   } else if (command == L"topmost" && argc == 3) {
     if (HWND main = TopWindow(L"Plimsar")) {
       std::fprintf(out, "topmost=%d\n", (GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
       rc = 0;
+    } else {
+      rc = NotFound("no visible top-level window titled", L"Plimsar*");
     }
   } else if (command == L"settext" && argc == 4) {
     ChildSearch edit;
     edit.cls = L"Edit";
-    if (HWND main = TopWindow(L"Plimsar")) {
-      if (HWND box = Child(main, edit)) {
-        const std::wstring text = FromHexUtf8(argv[3]);
-        SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
-                            nullptr);
-        std::fprintf(out, "ok\n");
-        rc = 0;
-      }
+    HWND main = TopWindow(L"Plimsar");
+    HWND box = main ? Child(main, edit) : nullptr;
+    if (box) {
+      const std::wstring text = FromHexUtf8(argv[3]);
+      SendMessageTimeoutW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000,
+                          nullptr);
+      std::fprintf(out, "ok\n");
+      rc = 0;
+    } else {
+      rc = main ? NotFound("no Edit box in the window titled", L"Plimsar*")
+                : NotFound("no visible top-level window titled", L"Plimsar*");
     }
   } else if (command == L"point" && argc == 5) {
     ChildSearch child;
@@ -192,17 +230,24 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       child.text = FromHexUtf8(which);
     }
-    if (HWND top = TopWindow(FromHexUtf8(argv[3]))) {
-      if (HWND hwnd = Child(top, child)) {
-        RECT r;
-        GetWindowRect(hwnd, &r);
-        std::fprintf(out, "%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        rc = 0;
-      }
+    HWND top = TopWindow(FromHexUtf8(argv[3]));
+    HWND hwnd = top ? Child(top, child) : nullptr;
+    if (hwnd) {
+      RECT r;
+      GetWindowRect(hwnd, &r);
+      std::fprintf(out, "%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      rc = 0;
+    } else {
+      rc = top ? NotFound("no such child in the window titled", FromHexUtf8(argv[3]))
+               : NotFound("no visible top-level window titled", FromHexUtf8(argv[3]));
     }
   } else {
+    std::fprintf(stderr, "window_probe: unknown command or wrong arguments\n");
     rc = 2;
   }
-  std::fclose(out);
+  if (std::fclose(out) != 0 && rc == 0) {
+    std::fprintf(stderr, "window_probe: writing %s failed: %s\n", Utf8(argv[1]).c_str(), std::strerror(errno));
+    rc = 2;
+  }
   return rc;
 }

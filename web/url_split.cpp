@@ -60,7 +60,7 @@ std::optional<UrlParts> ResolveLocation(const UrlParts& base, std::string_view l
   next.userName.reset();
   next.password.reset();
   std::string basePath = base.path.substr(0, base.path.find('?'));
-  if (basePath.empty()) basePath = "/";
+  if (basePath.empty()) basePath.push_back('/');
   if (location.empty()) {
     next.path = base.path.empty() ? "/" : base.path;
   } else if (location.front() == '/') {

@@ -16,7 +16,8 @@ ProgramOnFixture::ProgramOnFixture() {
   started_ = server_.Start();
   host_ = "127.0.0.1:" + std::to_string(server_.port());
   for (std::string_view name : TestPageNames()) {
-    Serve("/" + std::string(name), TestPage(name, host_));
+    std::string path(1, '/');
+    Serve(path.append(name), TestPage(name, host_));
   }
   server_.On("/probe", fixture::Reply::Make(200, {"Content-Type: text/plain"}, "ok"));
   program_ = std::make_unique<Program>(toolkit_, FixtureProgramConfig(host_, server_.Url("/probe")));

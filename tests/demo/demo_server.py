@@ -32,6 +32,9 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(os.path.dirname(HERE), "pages")
 
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from e2e_support import PageHandler, serve_in_background  # noqa: E402
+
 # The paths of the program's own addresses (app/config.cpp).
 SHARE_PATH = "/s/1kTnVrJx"
 TUTORIAL_VIDEO_PATH = "/player.php/sid/XNTQ2MzE4NzQ0/v.swf"
@@ -68,9 +71,7 @@ class DemoServer:
         self.echo = echo
         server = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.0"
-
+        class Handler(PageHandler):
             def do_GET(self):
                 agent = self.headers.get("User-Agent", "")
                 with server.lock:
@@ -78,15 +79,7 @@ class DemoServer:
                 body, kind, what = server.reply(self.path)
                 if server.echo:
                     print("demo: GET %s  (%s)" % (self.path, what), flush=True)
-                self.send_response(200 if body is not None else 404)
-                body = body if body is not None else b"not here"
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
+                self.send_page(body, kind)
 
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         self.httpd.daemon_threads = True
@@ -102,8 +95,7 @@ class DemoServer:
         self.pages[SHARE_PATH] = (self.pages["/share.html"][0], HTML, "share page")
         self.pages[NOTICE_PATH] = (self.pages["/" + notice][0], HTML, "version notice")
         self.pages["/"] = (self.index(), HTML, "probe")
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
+        serve_in_background(self.httpd)
 
     def url(self, path):
         return "http://%s%s" % (self.host, path)

@@ -9,13 +9,13 @@ warning box) and answer again: the hotkeys work and it closes normally.
 Builds on shell_e2e.py and play_e2e.py.
 """
 
-import argparse
 import os
 import sys
 
 import hostile_server
 import play_e2e
 import shell_e2e as e2e
+from e2e_support import display_missing, wine_driver_arguments
 from shell_e2e import check, child, ended
 
 DEADLINE_MS = 5000
@@ -61,17 +61,10 @@ def hostile_pages(session, fixture, hostile):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--pages", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
+    args = wine_driver_arguments().parse_args()
     args.engine = None
     e2e.args = args
-    if not os.environ.get("DISPLAY"):
-        print("hostile_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
+    if display_missing("hostile_e2e"):
         return 1
     os.environ["PLIMSAR_REQUEST_DEADLINE_MS"] = str(DEADLINE_MS)
     session = play_e2e.PlaySession(args)

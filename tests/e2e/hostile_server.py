@@ -19,15 +19,16 @@ import sys
 import threading
 import time
 
+from e2e_support import RequestLog, serve_in_background
+
 DRIP_INTERVAL = 0.5
 HOSTILE_PATHS = ("/drip", "/silent", "/loop", "/reset", "/overlong")
 
 
-class HostileServer:
+class HostileServer(RequestLog):
     def __init__(self, pages=None, host_for_pages=None):
+        super().__init__()
         self.pages = pages if pages is not None else {}
-        self.requests = []
-        self.lock = threading.Lock()
         self.stopping = threading.Event()
         owner = self
 
@@ -41,15 +42,10 @@ class HostileServer:
 
         self.server = Server(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
-        self.host = "127.0.0.1:%d" % self.port
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.host = serve_in_background(self.server)
 
     def url(self, path):
         return "http://%s%s" % (self.host, path)
-
-    def asked_for(self, path):
-        with self.lock:
-            return sum(1 for r in self.requests if r.split("?")[0] == path)
 
     def stop(self):
         self.stopping.set()
@@ -73,8 +69,7 @@ class HostileServer:
         line = data.split(b"\r\n", 1)[0].decode("latin-1")
         parts = line.split(" ")
         target = parts[1] if len(parts) > 2 else "/"
-        with self.lock:
-            self.requests.append(target)
+        self.record(target)
         path = target.split("?")[0]
         try:
             if path == "/drip":

@@ -150,6 +150,20 @@ def caption_shown():
     return e2e.find_window("^" + CAPTION + "$")
 
 
+def play_every_site(main, server):
+    """Plays each site's page in `main` and waits for the request of its player."""
+    session = e2e.Session.__new__(e2e.Session)
+    for page, site, player, _ in SITES:
+        before = server.asked(player)
+        session.play(main, server.url("/" + page))
+        e2e.wait_for(site, lambda: server.asked(player) > before, attempts=400, pause=0.02)
+
+
+def runs_and_median(values):
+    """The figures of each run, in ms, and their median."""
+    return "%s (median %.0f)" % (" ".join("%.0f" % v for v in values), statistics.median(values))
+
+
 def native(args, server, report):
     starts, latencies, peaks = [], [], []
     for run in range(args.runs):
@@ -162,11 +176,7 @@ def native(args, server, report):
         sampler = MemorySampler(process.pid)
         main = e2e.wait_for("the caption", caption_shown, attempts=3000, pause=0.005)
         starts.append((time.monotonic() - start) * 1000)
-        session = e2e.Session.__new__(e2e.Session)
-        for page, site, player, _ in SITES:
-            before = server.asked(player)
-            session.play(main, server.url("/" + page))
-            e2e.wait_for(site, lambda: server.asked(player) > before, attempts=400, pause=0.02)
+        play_every_site(main, server)
         sid = "XBig%d" % run
         target = "/player.php/sid/%s/v.swf" % sid
         server.pages["/big%d.html" % run] = (big_page(server.host, sid), "text/html; charset=utf-8", "page")
@@ -183,10 +193,8 @@ def native(args, server, report):
         peaks.append(sampler)
         subprocess.run(["wmctrl", "-i", "-c", main.wid])
         process.wait(timeout=30)
-    report("native: start to the count in the caption, ms: %s (median %.0f)"
-           % (" ".join("%.0f" % v for v in starts), statistics.median(starts)))
-    report("native: Enter to the player's request, 300 KB page, ms: %s (median %.0f)"
-           % (" ".join("%.0f" % v for v in latencies), statistics.median(latencies)))
+    report("native: start to the count in the caption, ms: " + runs_and_median(starts))
+    report("native: Enter to the player's request, 300 KB page, ms: " + runs_and_median(latencies))
     last = peaks[-1]
     report("native: peak resident memory of the process tree: %.1f MB summed RSS, %.1f MB summed PSS "
            "(RSS runs: %s MB)" % (last.peak / 1024, last.peak_pss / 1024,
@@ -220,18 +228,13 @@ def wine(args, server, report):
         sampler = MemorySampler(process.pid, also=(exe, "wineserver", ".exe"), prefix=prefix)
         main = e2e.wait_for("the caption under Wine", caption_shown, attempts=6000, pause=0.005)
         starts.append((time.monotonic() - start) * 1000)
-        session = e2e.Session.__new__(e2e.Session)
-        for page, site, player, _ in SITES:
-            before = server.asked(player)
-            session.play(main, server.url("/" + page))
-            e2e.wait_for(site, lambda: server.asked(player) > before, attempts=400, pause=0.02)
+        play_every_site(main, server)
         time.sleep(1)
         sampler.stop()
         samplers.append(sampler)
         subprocess.run(["wmctrl", "-i", "-c", main.wid])
         process.wait(timeout=30)
-    report("wine: start to the count in the caption, ms: %s (median %.0f)"
-           % (" ".join("%.0f" % v for v in starts), statistics.median(starts)))
+    report("wine: start to the count in the caption, ms: " + runs_and_median(starts))
     program = max(hwm for sampler in samplers for hwm, command in sampler.peaks.values() if exe in command)
     first = samplers[0]
     report("wine: peak resident memory of the program's process: %.1f MB; with the Wine processes "

@@ -24,6 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 from demo_server import DemoServer, SHARE_PATH, SITES, TUTORIAL_VIDEO_PATH, TUTORIAL_COLOUR  # noqa: E402
+from e2e_support import display_missing  # noqa: E402
 
 CAPTION = "Plimsar 使用人数：12,345"
 TUTORIAL_TITLE = "图文教程"
@@ -480,8 +481,7 @@ def main():
     for name in ("program", "pages", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     os.makedirs(args.artifacts, exist_ok=True)
-    if not os.environ.get("DISPLAY"):
-        print("native_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
+    if display_missing("native_e2e"):
         return 1
     if not window_manager_running():
         print("native_e2e: no window manager on %s; scripts/test.sh starts openbox" % os.environ["DISPLAY"])

@@ -14,11 +14,11 @@ engine the program must report it runs on (the test build writes its name to
 the file that PLIMSAR_REPORT_REGEX_ENGINE names).
 """
 
-import argparse
 import os
 import sys
 
 import shell_e2e as e2e
+from e2e_support import display_missing, wine_driver_arguments
 from shell_e2e import Failure, check, child, ended
 
 YOUKU_PLAYER = "/player.php/sid/XNjQ1MjM0NTY4/v.swf"
@@ -175,12 +175,7 @@ def update_declined(session, fixture):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--pages", required=True)
-    parser.add_argument("--artifacts", required=True)
+    parser = wine_driver_arguments()
     parser.add_argument("--engine", help="the regex engine the program must report")
     parser.add_argument("--without-vbscript", action="store_true",
                         help="run with vbscript.dll disabled; only mini play")
@@ -194,8 +189,7 @@ def main():
         overrides = os.environ.get("WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d")
         os.environ["WINEDLLOVERRIDES"] = overrides + ";vbscript=d"
         scenarios = (mini_play,)
-    if not os.environ.get("DISPLAY"):
-        print("play_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
+    if display_missing("play_e2e"):
         return 1
     session = PlaySession(args)
     fixture = e2e.Fixture(args.pages)

@@ -8,14 +8,15 @@ through window_probe.exe (geometry, styles, texts) and in screenshots that are
 kept in the artifacts folder.
 """
 
-import argparse
 import http.server
 import os
 import re
 import subprocess
 import sys
-import threading
 import time
+
+from e2e_support import (PageHandler, RequestLog, display_missing, serve_in_background,
+                         wine_driver_arguments)
 
 DESKTOP = "plimsare2e"
 SCREEN = (1280, 800)
@@ -36,30 +37,17 @@ def check(condition, message):
 
 # --- The fixture server -----------------------------------------------------
 
-class Fixture:
+class Fixture(RequestLog):
     """Serves the probe, the share page, the notice and the tutorial video."""
 
     def __init__(self, pages):
-        self.requests = []
-        self.lock = threading.Lock()
+        super().__init__()
         fixture = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.0"
-
+        class Handler(PageHandler):
             def do_GET(self):
-                with fixture.lock:
-                    fixture.requests.append(self.path)
-                body, kind = fixture.reply(self.path.split("?")[0])
-                self.send_response(200 if body is not None else 404)
-                body = body if body is not None else b"not here"
-                self.send_header("Content-Type", kind)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
+                fixture.record(self.path)
+                self.send_page(*fixture.reply(self.path.split("?")[0]))
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
@@ -77,14 +65,10 @@ class Fixture:
             "/other_site.html": (page("other_site.html"), html),
             VIDEO_PATH: (b"FWS\x0a" + b"\0" * 60, "application/x-shockwave-flash"),
         }
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        serve_in_background(self.server)
 
     def reply(self, path):
         return self.pages.get(path, (None, "text/plain"))
-
-    def asked_for(self, path):
-        with self.lock:
-            return sum(1 for r in self.requests if r.split("?")[0] == path)
 
     def stop(self):
         self.server.shutdown()
@@ -400,18 +384,12 @@ def run_scenarios(session, fixture, scenarios):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--pages", required=True)
-    parser.add_argument("--artifacts", required=True)
+    parser = wine_driver_arguments()
     global args
     args = parser.parse_args()
     for name in ("program", "probe", "wine_run", "pages", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
-    if not os.environ.get("DISPLAY"):
-        print("shell_e2e: no X display ($DISPLAY); scripts/test.sh provides one")
+    if display_missing("shell_e2e"):
         return 1
     session = Session(args)
     fixture = Fixture(args.pages)

@@ -159,6 +159,15 @@ def play_every_site(main, server):
         e2e.wait_for(site, lambda: server.asked(player) > before, attempts=400, pause=0.02)
 
 
+def close_after_sampling(main, process, sampler):
+    """Samples the settled program a second longer, then closes its window and
+    waits for it to end."""
+    time.sleep(1)
+    sampler.stop()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid])
+    process.wait(timeout=30)
+
+
 def runs_and_median(values):
     """The figures of each run, in ms, and their median."""
     return "%s (median %.0f)" % (" ".join("%.0f" % v for v in values), statistics.median(values))
@@ -188,11 +197,8 @@ def native(args, server, report):
         e2e.xdotool("key", "Return")
         e2e.wait_for(target, lambda: target in server.arrivals, attempts=4000, pause=0.002)
         latencies.append((server.arrivals[target] - pressed) * 1000)
-        time.sleep(1)
-        sampler.stop()
+        close_after_sampling(main, process, sampler)
         peaks.append(sampler)
-        subprocess.run(["wmctrl", "-i", "-c", main.wid])
-        process.wait(timeout=30)
     report("native: start to the count in the caption, ms: " + runs_and_median(starts))
     report("native: Enter to the player's request, 300 KB page, ms: " + runs_and_median(latencies))
     last = peaks[-1]
@@ -229,11 +235,8 @@ def wine(args, server, report):
         main = e2e.wait_for("the caption under Wine", caption_shown, attempts=6000, pause=0.005)
         starts.append((time.monotonic() - start) * 1000)
         play_every_site(main, server)
-        time.sleep(1)
-        sampler.stop()
+        close_after_sampling(main, process, sampler)
         samplers.append(sampler)
-        subprocess.run(["wmctrl", "-i", "-c", main.wid])
-        process.wait(timeout=30)
     report("wine: start to the count in the caption, ms: " + runs_and_median(starts))
     program = max(hwm for sampler in samplers for hwm, command in sampler.peaks.values() if exe in command)
     first = samplers[0]

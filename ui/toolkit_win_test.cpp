@@ -529,7 +529,14 @@ TEST_F(WinToolkitTest, MessageBoxIsTaskModalAndItsLoopStillDeliversHotkeys) {
     PostMessageW(box ? box : GetActiveWindow(), WM_COMMAND, IDNO, 0);
   });
   PostMessageW(main, WM_HOTKEY, 33001, MAKELPARAM(0, VK_F11));
+  // A bound against a missed answer (not a measure): the box is answered and
+  // the test fails instead of waiting for ever.
+  UINT_PTR guard = SetTimer(nullptr, 0, 30000, [](HWND, UINT, UINT_PTR, DWORD) {
+    ADD_FAILURE() << "the message box was still open after 30 s: its answer was missed";
+    PostMessageW(FindWindowW(L"#32770", L"Qesto提示："), WM_COMMAND, IDNO, 0);
+  });
   EXPECT_EQ(tk->ShowMessageBox("软件已更新，是否更新最新版本？", "Qesto提示：", MB_YESNO | MB_ICONQUESTION), kIdNo);
+  KillTimer(nullptr, guard);
   EXPECT_EQ(seen, L"33001 软件已更新，是否更新最新版本？ main enabled=0 yes/no=1");
   EXPECT_TRUE(IsWindowEnabled(main));
 }

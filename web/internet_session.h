@@ -101,7 +101,8 @@ class InternetSession {
   virtual std::unique_ptr<InternetRequest> OpenUrl(std::string_view address, std::uint32_t flags) = 0;
 };
 
-// InternetOpen with flags 0: `agent`, `access`, proxy name and proxy bypass
+// InternetOpen, asynchronous under WinINet (each call waits only until the
+// deadline): `agent`, `access`, proxy name and proxy bypass
 // (nothing = null). Nothing when the handle cannot be made.
 std::unique_ptr<InternetSession> OpenInternetSession(std::string_view agent, InternetAccess access,
                                                      const std::optional<Text>& proxyName,

@@ -4,22 +4,23 @@
 // Two things WinINet does not bound are bounded here, as web/request_settings.h
 // says: redirects are followed here (each request is opened with
 // INTERNET_FLAG_NO_AUTO_REDIRECT, and the next hop is a request of our own,
-// composed as WinINet composes it), and the deadline is kept by giving every
-// send connect, send and receive time limits of at most the time left and by
-// reading only what has arrived (InternetQueryDataAvailable first):
-// InternetReadFile waits for its whole buffer, so a server that drips would
-// hold it far past any receive limit. The deadline is checked between reads.
-// Closing the handle from another thread does not wake a blocked call under
-// Wine, and a receive limit changed after the send does not reach the reads,
-// so a body that stops arriving shortly before the deadline can hold one read
-// for up to the receive limit set at the send.
+// composed as WinINet composes it), and the deadline is kept by running the
+// session asynchronously (INTERNET_FLAG_ASYNC): a send or read that WinINet
+// leaves pending is waited for only as long as the deadline allows. A blocking
+// call would not do: a server that drips its headers or body a little at a
+// time never trips a receive limit, and under Wine closing the handle from
+// another thread does not wake a blocked call. Closing a handle whose operation
+// is still pending returns at once; the operation ends later on WinINet's own
+// thread.
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/codepage.h"
 #include "web/internet_session.h"
@@ -61,6 +62,66 @@ void SetTimeLimit(HINTERNET h, DWORD option, std::chrono::milliseconds limit) {
   InternetSetOptionW(h, option, &ms, sizeof ms);
 }
 
+// What one request handle shares with WinINet's status callback (the handle's
+// context). A pending operation may finish after the request stopped waiting
+// for it and closed the handle, so everything such an operation writes lives
+// here, and the callback frees it when WinINet reports the handle closing
+// (the last notification a handle gets). A handle whose pending operation
+// never ends keeps its context until the process ends.
+struct AsyncCall {
+  AsyncCall() : done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~AsyncCall() {
+    if (done) CloseHandle(done);
+  }
+  AsyncCall(const AsyncCall&) = delete;
+  AsyncCall& operator=(const AsyncCall&) = delete;
+
+  HANDLE done;                       // set when the pending operation completed
+  std::atomic<DWORD_PTR> result{0};  // INTERNET_ASYNC_RESULT of the completion
+  std::atomic<DWORD> error{0};
+  std::vector<std::uint8_t> body;    // the body being sent
+  std::vector<std::uint8_t> buffer;  // bytes being read
+  DWORD count = 0;                   // bytes read, or bytes available
+};
+
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+  AsyncCall* call = reinterpret_cast<AsyncCall*>(context);
+  if (!call) return;
+  if (status == INTERNET_STATUS_REQUEST_COMPLETE) {
+    const INTERNET_ASYNC_RESULT* r = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+    call->result = r ? r->dwResult : 0;
+    call->error = r ? r->dwError : ERROR_INTERNET_INTERNAL_ERROR;
+    SetEvent(call->done);
+  } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+    delete call;
+  }
+}
+
+// HttpOpenRequest with a fresh context; nothing when it fails.
+HINTERNET OpenRequestHandle(HINTERNET connection, const std::wstring& verb, const std::wstring& path,
+                            const std::wstring& version, DWORD flags, AsyncCall** call) {
+  auto context = std::make_unique<AsyncCall>();
+  if (!context->done) return nullptr;
+  HINTERNET h = HttpOpenRequestW(connection, verb.c_str(), path.c_str(), version.c_str(), nullptr, nullptr, flags,
+                                 reinterpret_cast<DWORD_PTR>(context.get()));
+  if (!h) return nullptr;
+  *call = context.release();
+  return h;
+}
+
+// The outcome of an operation started on an asynchronous handle.
+enum class Outcome { kDone, kFailed, kTimedOut };
+
+// `started` is what the WinINet call returned: done at once, failed, or left
+// pending, in which case it is waited for until the deadline.
+Outcome Finish(BOOL started, AsyncCall* call, const RequestClock& clock) {
+  if (started) return Outcome::kDone;
+  if (GetLastError() != ERROR_IO_PENDING) return Outcome::kFailed;
+  DWORD wait = static_cast<DWORD>(clock.Remaining().count());
+  if (WaitForSingleObject(call->done, wait) != WAIT_OBJECT_0) return Outcome::kTimedOut;
+  return call->result != 0 ? Outcome::kDone : Outcome::kFailed;
+}
+
 // The settings a request needs from its session and connection.
 struct Origin {
   HINTERNET session = nullptr;  // not owned
@@ -71,11 +132,13 @@ struct Origin {
 
 class WinRequest : public InternetRequest {
  public:
-  // `h` was opened with `flags` plus INTERNET_FLAG_NO_AUTO_REDIRECT;
-  // `connection` is its connection handle (owned by the caller).
-  WinRequest(HINTERNET h, HINTERNET connection, Origin origin, std::string verb, std::string path,
+  // `h` was opened with `flags` plus INTERNET_FLAG_NO_AUTO_REDIRECT and
+  // `call` as its context; `connection` is its connection handle (owned by
+  // the caller).
+  WinRequest(HINTERNET h, AsyncCall* call, HINTERNET connection, Origin origin, std::string verb, std::string path,
              std::string version, std::uint32_t flags)
       : handle_(h),
+        call_(call),
         connection_(connection),
         origin_(std::move(origin)),
         verb_(std::move(verb)),
@@ -89,14 +152,14 @@ class WinRequest : public InternetRequest {
 
   bool Send(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) override {
     clock_ = RequestClock();
-    std::wstring wide = Wide(headers);
     SetTimeLimits(handle_.get());
-    bool ok = HttpSendRequestW(handle_.get(), wide.empty() ? nullptr : wide.c_str(), static_cast<DWORD>(wide.size()),
-                               const_cast<std::uint8_t*>(body), static_cast<DWORD>(body ? bodyLength : 0)) != FALSE;
+    bool ok = SendNow(Wide(headers), body, bodyLength);
     if (ok && !(flags_ & kInternetFlagNoAutoRedirect)) ok = FollowRedirects(headers, body, bodyLength);
     if (!ok) {
       failed_ = true;
-      timedOut_ = clock_.Expired();
+      timedOut_ = timedOut_ || clock_.Expired();
+      // A send still pending goes on without us; no query may see its state.
+      if (timedOut_) handle_.Reset(nullptr);
     }
     return ok;
   }
@@ -104,20 +167,36 @@ class WinRequest : public InternetRequest {
   bool Read(std::uint8_t* buffer, std::size_t size, std::size_t* read) override {
     *read = 0;
     if (failed_) return false;
-    if (clock_.Expired()) {
-      timedOut_ = failed_ = true;
-      return false;
-    }
+    if (clock_.Expired()) return TimeOut();
+    // What has arrived; when nothing has, wait for some and ask again.
     DWORD available = 0;
-    if (!InternetQueryDataAvailable(handle_.get(), &available, 0, 0)) {
-      timedOut_ = clock_.Expired();
-      return false;
+    for (;;) {
+      ResetEvent(call_->done);
+      call_->count = 0;
+      BOOL now = InternetQueryDataAvailable(handle_.get(), &call_->count, 0, 0);
+      if (now) {
+        available = call_->count;
+        break;
+      }
+      Outcome outcome = Finish(now, call_, clock_);
+      if (outcome == Outcome::kTimedOut || clock_.Expired()) return TimeOut();
+      if (outcome == Outcome::kFailed) return false;
     }
     if (available == 0) return true;
-    DWORD got = 0;
-    BOOL ok = InternetReadFile(handle_.get(), buffer, static_cast<DWORD>(std::min<std::size_t>(size, available)), &got);
-    *read = ok ? got : 0;
-    return ok != FALSE;
+    // Only what has arrived is asked for: InternetReadFile waits for its
+    // whole buffer.
+    ResetEvent(call_->done);
+    call_->count = 0;
+    call_->buffer.resize(std::min<std::size_t>(size, available));
+    Outcome outcome = Finish(
+        InternetReadFile(handle_.get(), call_->buffer.data(), static_cast<DWORD>(call_->buffer.size()), &call_->count),
+        call_, clock_);
+    if (outcome == Outcome::kTimedOut) return TimeOut();
+    if (outcome == Outcome::kFailed) return false;
+    std::size_t got = std::min<std::size_t>(call_->count, call_->buffer.size());
+    std::copy_n(call_->buffer.data(), got, buffer);
+    *read = got;
+    return true;
   }
 
   // Wine answers even when no response came, with an empty block: that is
@@ -138,6 +217,7 @@ class WinRequest : public InternetRequest {
 
  private:
   static std::optional<Text> Query(HINTERNET h, DWORD level) {
+    if (!h) return std::nullopt;
     DWORD bytes = 0;
     HttpQueryInfoW(h, level, nullptr, &bytes, nullptr);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) return std::nullopt;
@@ -158,6 +238,31 @@ class WinRequest : public InternetRequest {
     SetTimeLimit(h, INTERNET_OPTION_CONNECT_TIMEOUT, CallLimit(kConnectTimeLimit));
     SetTimeLimit(h, INTERNET_OPTION_SEND_TIMEOUT, CallLimit(kReceiveTimeLimit));
     SetTimeLimit(h, INTERNET_OPTION_RECEIVE_TIMEOUT, CallLimit(kReceiveTimeLimit));
+  }
+
+  // Sends on the request handle in hand and waits for the response headers,
+  // no longer than the deadline allows. The body is copied for WinINet: a
+  // send given up on may still read it.
+  bool SendNow(const std::wstring& headers, const std::uint8_t* body, std::size_t bodyLength) {
+    if (body && bodyLength) {
+      call_->body.assign(body, body + bodyLength);
+    } else {
+      call_->body.clear();
+    }
+    ResetEvent(call_->done);
+    BOOL now = HttpSendRequestW(handle_.get(), headers.empty() ? nullptr : headers.c_str(),
+                                static_cast<DWORD>(headers.size()), call_->body.empty() ? nullptr : call_->body.data(),
+                                static_cast<DWORD>(call_->body.size()));
+    Outcome outcome = Finish(now, call_, clock_);
+    if (outcome == Outcome::kTimedOut) timedOut_ = true;
+    return outcome == Outcome::kDone;
+  }
+
+  // Ends the request at its deadline. The response headers stay for the
+  // queries; a read still pending ends on its own, into call_'s buffer.
+  bool TimeOut() {
+    timedOut_ = failed_ = true;
+    return false;
   }
 
   bool RedirectFailed() {
@@ -204,10 +309,11 @@ class WinRequest : public InternetRequest {
       std::wstring verb = Wide(verb_);
       std::wstring path = Wide(next->path.empty() ? "/" : next->path);
       std::wstring version = Wide(version_);
-      HINTERNET h = HttpOpenRequestW(connection_, verb.c_str(), path.c_str(), version.c_str(), nullptr, nullptr,
-                                     flags, 0);
+      AsyncCall* call = nullptr;
+      HINTERNET h = OpenRequestHandle(connection_, verb, path, version, flags, &call);
       if (!h) return RedirectFailed();
       handle_.Reset(h);
+      call_ = call;
       here_ = *next;
       std::wstring agent = Wide("User-Agent: " + origin_.agent);
       HttpAddRequestHeadersW(h, agent.c_str(), static_cast<DWORD>(agent.size()), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
@@ -222,9 +328,7 @@ class WinRequest : public InternetRequest {
       HttpAddRequestHeadersW(h, hostLine.c_str(), static_cast<DWORD>(hostLine.size()),
                              HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
       SetTimeLimits(h);
-      if (!HttpSendRequestW(h, nullptr, 0, const_cast<std::uint8_t*>(body), static_cast<DWORD>(body ? bodyLength : 0))) {
-        return RedirectFailed();
-      }
+      if (!SendNow(std::wstring(), body, bodyLength)) return RedirectFailed();
     }
   }
 
@@ -245,6 +349,7 @@ class WinRequest : public InternetRequest {
   }
 
   Handle handle_;
+  AsyncCall* call_;  // handle_'s context, owned by WinINet's callback
   HINTERNET connection_;
   Handle ownConnection_;
   Origin origin_;
@@ -267,10 +372,10 @@ class WinConnection : public InternetConnection {
     std::wstring v = Wide(verb);
     std::wstring p = Wide(path);
     std::wstring ver = Wide(version);
-    HINTERNET h = HttpOpenRequestW(handle_.get(), v.c_str(), p.c_str(), ver.c_str(), nullptr, nullptr,
-                                   flags | kInternetFlagNoAutoRedirect, 0);
+    AsyncCall* call = nullptr;
+    HINTERNET h = OpenRequestHandle(handle_.get(), v, p, ver, flags | kInternetFlagNoAutoRedirect, &call);
     if (!h) return nullptr;
-    return std::make_unique<WinRequest>(h, handle_.get(), origin_, verb.empty() ? "GET" : std::string(verb),
+    return std::make_unique<WinRequest>(h, call, handle_.get(), origin_, verb.empty() ? "GET" : std::string(verb),
                                         std::string(path), version.empty() ? "HTTP/1.1" : std::string(version),
                                         flags);
   }
@@ -346,8 +451,12 @@ std::unique_ptr<InternetSession> OpenInternetSession(std::string_view agent, Int
   std::wstring proxy = proxyName ? Wide(*proxyName) : std::wstring();
   std::wstring bypass = proxyBypass ? Wide(*proxyBypass) : std::wstring();
   HINTERNET h = InternetOpenW(a.c_str(), static_cast<DWORD>(access), proxyName ? proxy.c_str() : nullptr,
-                              proxyBypass ? bypass.c_str() : nullptr, 0);
+                              proxyBypass ? bypass.c_str() : nullptr, INTERNET_FLAG_ASYNC);
   if (!h) return nullptr;
+  if (InternetSetStatusCallbackW(h, OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+    InternetCloseHandle(h);
+    return nullptr;
+  }
   // The limits every handle of the session starts with; each request narrows
   // them to its deadline.
   SetTimeLimit(h, INTERNET_OPTION_CONNECT_TIMEOUT, kConnectTimeLimit);

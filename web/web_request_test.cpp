@@ -396,6 +396,7 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
   const std::string cut(2000, 'r');
   const std::vector<Case> cases = {
       {fixture::Hostile::kSlowDrip, "", true},
+      {fixture::Hostile::kDripHeaders, "", false},
       {fixture::Hostile::kNeverAnswer, "", false},
       {fixture::Hostile::kRedirectLoop, "", false},
       {fixture::Hostile::kResetMidBody, cut, true},

@@ -120,6 +120,15 @@ Reply HostileReply(Hostile kind, const std::string& path) {
       reply.endless = true;
       return reply;
     }
+    case Hostile::kDripHeaders: {
+      Reply reply;
+      reply.head = "HTTP/1.0 200 OK\r\n";
+      reply.body = "X-Drip: d\r\n";
+      reply.dripInterval = std::chrono::milliseconds(500);
+      reply.dripPiece = reply.body.size();
+      reply.endless = true;
+      return reply;
+    }
     case Hostile::kNeverAnswer: {
       Reply reply;
       reply.silent = true;
@@ -257,9 +266,11 @@ struct Server::Impl {
     }
     if (reply.dripInterval.count() > 0) {
       if (!stream.SendAll(reply.head.data(), reply.head.size())) return false;
+      const std::size_t piece = std::max<std::size_t>(reply.dripPiece, 1);
       do {
-        for (char c : reply.body) {
-          if (!Pause(reply.dripInterval, stopping) || !stream.SendAll(&c, 1)) return false;
+        for (std::size_t at = 0; at < reply.body.size(); at += piece) {
+          std::size_t n = std::min(piece, reply.body.size() - at);
+          if (!Pause(reply.dripInterval, stopping) || !stream.SendAll(reply.body.data() + at, n)) return false;
         }
       } while (reply.endless && !reply.body.empty());
       return false;

@@ -51,6 +51,8 @@ struct Reply {
   // Nonzero: after the head, the body goes out one byte per interval (again
   // and again when `endless`) until the client goes away.
   std::chrono::milliseconds dripInterval{0};
+  // Bytes sent per drip interval.
+  std::size_t dripPiece = 1;
   // Send nothing at all: read the request and hold the connection until the
   // client goes away.
   bool silent = false;
@@ -71,6 +73,7 @@ struct Reply {
 // The ways a hostile server misbehaves.
 enum class Hostile {
   kSlowDrip,        // the head at once, then body bytes one every 0.5 s, without end
+  kDripHeaders,     // the status line, then one header line every 0.5 s, without end
   kNeverAnswer,     // accepts and reads the request, never answers
   kRedirectLoop,    // redirects to itself
   kResetMidBody,    // half the declared body, then a connection reset

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/codepage.h"
@@ -79,6 +80,7 @@ struct AsyncCall {
   HANDLE done;                       // set when the pending operation completed
   std::atomic<DWORD_PTR> result{0};  // INTERNET_ASYNC_RESULT of the completion
   std::atomic<DWORD> error{0};
+  std::wstring headers;              // the header block being sent
   std::vector<std::uint8_t> body;    // the body being sent
   std::vector<std::uint8_t> buffer;  // bytes being read
   DWORD count = 0;                   // bytes read, or bytes available
@@ -241,17 +243,19 @@ class WinRequest : public InternetRequest {
   }
 
   // Sends on the request handle in hand and waits for the response headers,
-  // no longer than the deadline allows. The body is copied for WinINet: a
-  // send given up on may still read it.
-  bool SendNow(const std::wstring& headers, const std::uint8_t* body, std::size_t bodyLength) {
+  // no longer than the deadline allows. The headers and the body are copied
+  // for WinINet: a send given up on may still read them.
+  bool SendNow(std::wstring headers, const std::uint8_t* body, std::size_t bodyLength) {
+    call_->headers = std::move(headers);
     if (body && bodyLength) {
       call_->body.assign(body, body + bodyLength);
     } else {
       call_->body.clear();
     }
     ResetEvent(call_->done);
-    BOOL now = HttpSendRequestW(handle_.get(), headers.empty() ? nullptr : headers.c_str(),
-                                static_cast<DWORD>(headers.size()), call_->body.empty() ? nullptr : call_->body.data(),
+    const std::wstring& sent = call_->headers;
+    BOOL now = HttpSendRequestW(handle_.get(), sent.empty() ? nullptr : sent.c_str(), static_cast<DWORD>(sent.size()),
+                                call_->body.empty() ? nullptr : call_->body.data(),
                                 static_cast<DWORD>(call_->body.size()));
     Outcome outcome = Finish(now, call_, clock_);
     if (outcome == Outcome::kTimedOut) timedOut_ = true;

@@ -99,10 +99,17 @@ class Session:
         # Output goes to a file: a pipe would stay open in the wineserver that
         # the first command starts.
         log = os.path.join(self.artifacts, "wine-command.log")
-        with open(log, "wb") as out:
-            result = subprocess.run(["bash", self.args.wine_run] + list(command), cwd=self.folder,
-                                    env=env or os.environ.copy(), stdin=subprocess.DEVNULL, stdout=out,
-                                    stderr=subprocess.STDOUT)
+        # A command that starts while the previous test's wineserver is going
+        # away can fail without a word; the registry commands run here are all
+        # idempotent, so one more try once that server has gone is safe.
+        for attempt in range(2):
+            with open(log, "wb") as out:
+                result = subprocess.run(["bash", self.args.wine_run] + list(command), cwd=self.folder,
+                                        env=env or os.environ.copy(), stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=subprocess.STDOUT)
+            if result.returncode == 0 or command[0] != "reg" or os.path.getsize(log) > 0:
+                break
+            time.sleep(4)  # past the server's linger time after its last client
         if check_rc and result.returncode != 0:
             with open(log, "rb") as f:
                 raise Failure("wine %s failed with exit code %d: %s" % (" ".join(command), result.returncode,

@@ -47,9 +47,9 @@ void BM_MiniPlayPageWork(benchmark::State& state) {
   const std::string page = MakePage(oneLine);
   // On one line the third rule captures from the page's first value=" on.
   const std::string expectedEnd = "swfPlayer.swf?id=1794216&amp";
+  const RuleSet rules = BuiltInRules("www.tudou.com");
   for (auto _ : state) {
-    SiteRuleObjects ruleRegex;
-    Text address = ResolvePlayerAddress(page, ruleRegex, "www.tudou.com");
+    Text address = ResolvePlay("", page, rules).playerAddress;
     if (address.size() < expectedEnd.size() ||
         address.compare(address.size() - expectedEnd.size(), expectedEnd.size(), expectedEnd) != 0) {
       state.SkipWithError("the third rule did not match");

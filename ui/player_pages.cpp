@@ -14,7 +14,9 @@ constexpr std::string_view kHead =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
     "html,body{margin:0;height:100%;overflow:hidden;background:#000}"
     "iframe{display:block;border:0;width:100%;height:100%}"
-    "p{color:#ddd;font:14px sans-serif;margin:12px;word-break:break-all}</style></head><body>";
+    ".notice{position:absolute;left:0;right:0;top:50%;transform:translateY(-50%);text-align:center;"
+    "background:#37474f;padding:24px 12px;color:#eceff1;font:15px sans-serif;word-break:break-all}"
+    "</style></head><body>";
 
 }  // namespace
 
@@ -40,9 +42,9 @@ std::string EmbeddingPageHtml(std::string_view utf8Address) {
 }
 
 std::string CannotShowPageHtml(std::string_view utf8Address, std::string_view mimeType) {
-  return std::string(kHead) + "<p>" + U8(u8"无法播放：浏览器不能显示此播放器的内容") +
+  return std::string(kHead) + "<div class=\"notice\"><p>" + U8(u8"无法播放：浏览器不能显示此播放器的内容") +
          (mimeType.empty() ? std::string() : U8(u8"（") + HtmlEscaped(mimeType) + U8(u8"）")) + U8(u8"。") +
-         "</p><p>" + HtmlEscaped(utf8Address) + "</p></body></html>";
+         "</p><p>" + HtmlEscaped(utf8Address) + "</p></div></body></html>";
 }
 
 }  // namespace ui

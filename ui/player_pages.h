@@ -22,7 +22,7 @@ std::string HtmlEscaped(std::string_view utf8);
 // embedder.
 std::string EmbeddingPageHtml(std::string_view utf8Address);
 
-// A short page in Chinese saying that the engine cannot show the content
+// A short page in Chinese, a band across its middle, saying that the engine cannot show the content
 // (of type `mimeType`) of the player at `utf8Address`, naming the address.
 std::string CannotShowPageHtml(std::string_view utf8Address, std::string_view mimeType);
 

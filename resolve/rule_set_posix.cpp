@@ -1,3 +1,5 @@
+// Where the rules files are on Linux: the XDG configuration folder for the
+// user's, the install's data folder (or the source tree) for the shipped one.
 #include <cstdlib>
 #include <system_error>
 

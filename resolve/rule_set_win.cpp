@@ -1,3 +1,5 @@
+// Where the rules files are on Windows: %APPDATA% for the user's, beside the
+// executable for the shipped one; paths are wide and shown in code page 936.
 #include <windows.h>
 
 #include <string>

@@ -1,6 +1,6 @@
 // The running program's state, in one object: the toolkit its windows are made
-// with, the configuration, MainWindow and TutorialWindow, CounterRegex and the
-// hotkey registrations. Start-up owns it (tests make a fresh one each) and every
+// with, the configuration, MainWindow and TutorialWindow, CounterRegex, the
+// hotkey registrations and the rules files. Start-up owns it (tests make a fresh one each) and every
 // handler receives it.
 #ifndef PLIMSAR_APP_PROGRAM_H_
 #define PLIMSAR_APP_PROGRAM_H_

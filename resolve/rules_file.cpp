@@ -49,11 +49,17 @@ bool ReadRule(const toml::table& table, int line, SiteRule& rule, std::vector<Ru
       continue;
     }
     const Text text = Utf8TextToAnsi(*value.value<std::string_view>());
-    if (name == "name") rule.name = text;
-    if (name == "player") rule.player = text;
-    if (name == "referer") rule.referer = text;
-    if (name == "page") page = &value, rule.pattern = text, rule.subject = RuleSubject::kPage;
-    if (name == "address") address = &value, rule.pattern = text, rule.subject = RuleSubject::kAddress;
+    if (name == "name") {
+      rule.name = text;
+    } else if (name == "player") {
+      rule.player = text;
+    } else if (name == "referer") {
+      rule.referer = text;
+    } else {
+      (name == "page" ? page : address) = &value;
+      rule.pattern = text;
+      rule.subject = name == "page" ? RuleSubject::kPage : RuleSubject::kAddress;
+    }
   }
   if (!good) return false;
   if (!table.contains("name")) errors.push_back(Mistake(line, "缺少键：name"));

@@ -48,14 +48,14 @@ std::string MakePage(bool oneLine) {
 void BM_MiniPlayPageWork(benchmark::State& state) {
   const bool oneLine = state.range(0) != 0;
   const std::string page = MakePage(oneLine);
-  // On one line the third rule captures from the page's first value=" on.
-  const std::string expectedEnd = "swfPlayer.swf?id=1794216&amp";
+  // On one line the third rule captures from the page's first value=" on,
+  // which is no web address: the same scan, and no match.
+  const std::string expected = oneLine ? "" : "http://i7.imgs.example.com/player/swfPlayer.swf?id=1794216&amp";
   const RuleSet rules = BuiltInRules("www.tudou.com");
   for (auto _ : state) {
     Text address = ResolvePlay("", page, rules).playerAddress;
-    if (address.size() < expectedEnd.size() ||
-        address.compare(address.size() - expectedEnd.size(), expectedEnd.size(), expectedEnd) != 0) {
-      state.SkipWithError("the third rule did not match");
+    if (address != expected) {
+      state.SkipWithError("the third rule did not give the expected outcome");
       break;
     }
     benchmark::DoNotOptimize(address);

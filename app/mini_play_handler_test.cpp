@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -34,7 +36,14 @@ class MiniPlayTest : public ::testing::Test {
     ASSERT_TRUE(main->Exists());
     player = main->Find(kPlayerBrowser);
     ASSERT_NE(player, nullptr);
+    // The rules of this test alone: no user's file, no shipped file.
+    rulesFolder = fixture::MakeTempFolder();
+    rulesFile = rulesFolder + "/rules.toml";
+    program.state().ruleFiles = RuleFiles({{rulesFile, Text("rules.toml")}});
   }
+
+  // Writes the user's rules file.
+  void WriteRules(const std::string& utf8) { std::ofstream(rulesFile, std::ios::binary) << utf8; }
 
   // Types `address` into the address box and presses the mini-play button.
   void Play(const std::string& address) {
@@ -45,6 +54,8 @@ class MiniPlayTest : public ::testing::Test {
   playtest::ProgramOnFixture program;
   ui::FakeWindow* main = nullptr;
   ui::FakeControl* player = nullptr;
+  std::string rulesFolder;
+  std::string rulesFile;
 };
 
 TEST_F(MiniPlayTest, PlaysTheFirstRuleThatFindsSomething) {
@@ -109,6 +120,8 @@ TEST_F(MiniPlayTest, UnrecognisedAddressGivesTutorialOrWarning) {
       {"nothing listens", "http://127.0.0.1:" + std::to_string(fixture::UnusedPort()) + "/v.html", U8(u8"开"),
        false},
       {"error page", "http://@/missing.html", U8(u8"关"), true},
+      {"third-site value that is a file: address", "http://@/letv_file.html", U8(u8"开"), false},
+      {"file: address again, tutorial shown", "http://@/letv_file.html", U8(u8"关"), true},
   };
   int tutorials = 0;
   for (const NoMatchCase& c : cases) {
@@ -187,6 +200,60 @@ TEST_F(MiniPlayTest, TutorialOnceThenWarningInOneRun) {
   // Enter in the address box runs it too.
   ASSERT_TRUE(program.toolkit().KeyDown(*main, kAddressBox, 13));
   EXPECT_EQ(program.toolkit().MessageBoxes().size(), 2u);
+}
+
+TEST_F(MiniPlayTest, UserRulesPlayAfterTheBuiltInsWithTheirReferer) {
+  program.Serve("/og.html", "<meta property=\"og:video\" content=\"http://" + program.host() + "/embed/og1\">");
+  WriteRules(U8(u8R"toml([[rule]]
+name = "页面规则"
+page = '<meta property="og:video" content="(http[^"]+)"'
+player = '$1'
+
+[[rule]]
+name = "address rule"
+address = '/watch/(\d+)$'
+player = 'https://player.example/e/$1'
+referer = 'https://site.example/'
+)toml"));
+  struct Case {
+    std::string address;
+    std::string player;
+    std::string referer;
+  };
+  const Case cases[] = {
+      {program.PageUrl("og.html"), "http://" + program.host() + "/embed/og1", ""},
+      {program.PageUrl("watch/42"), "https://player.example/e/42", "https://site.example/"},
+      // A built-in match wins over every user rule.
+      {program.PageUrl("youku.html"), "http://" + program.host() + "/player.php/sid/XNjQ1MjM0NTY4/v.swf", ""},
+  };
+  for (const Case& c : cases) {
+    const int before = static_cast<int>(program.server().Requests().size());
+    Play(c.address);
+    EXPECT_EQ(player->Address(), c.player) << c.address;
+    EXPECT_EQ(player->Referer(), c.referer) << c.address;
+    // The page is fetched once, address rules included.
+    EXPECT_EQ(static_cast<int>(program.server().Requests().size()), before + 1) << c.address;
+  }
+  EXPECT_TRUE(program.toolkit().MessageBoxes().empty());
+}
+
+TEST_F(MiniPlayTest, BrokenRulesFileIsSaidOnceAndTheRestStillPlays) {
+  const std::string broken = "[[rule]]\nname = 'a'\naddress = '/watch/(\\d+)$'\nplayer = 'https://p/$1'\n\n"
+                             "[[rule]]\nname = 'b'\npage = 'x(('\nplayer = '$1'\n";
+  WriteRules(broken);
+  Play(program.PageUrl("watch/7"));
+  EXPECT_EQ(player->Address(), "https://p/7");
+  ASSERT_EQ(program.toolkit().MessageBoxes().size(), 1u);
+  const auto& box = program.toolkit().MessageBoxes()[0];
+  EXPECT_NE(box.text.find("rules.toml"), Text::npos) << box.text;
+  EXPECT_NE(box.text.find("第 8 行"), Text::npos) << box.text;
+  EXPECT_EQ(box.title, kRuleFileMistakeTitle);
+
+  Play(program.PageUrl("tudou.html"));
+  EXPECT_EQ(player->Address(), "http://" + program.host() + "/v/Xk3vB9_qLmA/v.swf");
+  EXPECT_EQ(program.toolkit().MessageBoxes().size(), 1u) << "said once while the file stays as it is";
+  std::ifstream in(rulesFile, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), broken);
 }
 
 }  // namespace

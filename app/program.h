@@ -1,6 +1,6 @@
 // The running program's state, in one object: the toolkit its windows are made
-// with, the configuration, MainWindow and TutorialWindow, CounterRegex and the
-// hotkey registrations. Start-up owns it (tests make a fresh one each) and every
+// with, the configuration, MainWindow and TutorialWindow, CounterRegex, the
+// hotkey registrations and the rules files. Start-up owns it (tests make a fresh one each) and every
 // handler receives it.
 #ifndef PLIMSAR_APP_PROGRAM_H_
 #define PLIMSAR_APP_PROGRAM_H_
@@ -12,6 +12,7 @@
 
 #include "app/config.h"
 #include "regex/regex_object.h"
+#include "resolve/rule_set.h"
 #include "text/text.h"
 #include "ui/toolkit.h"
 
@@ -93,6 +94,9 @@ struct Program {
   bool exitStepPending = false;
   // MainWindow's handlers; tests may replace them before MainWindow loads.
   MainWindowHandlers handlers;
+  // The rules files mini play reads (the user's and the shipped one); tests
+  // may point them elsewhere.
+  RuleFiles ruleFiles = RuleFiles::OfThisProgram();
 };
 
 // The handlers the program runs for `program`: MiniPlay, the first-activation

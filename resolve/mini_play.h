@@ -1,29 +1,39 @@
-// Mini play's page work: a video page becomes a flash-player address by the site
-// rules.
+// Mini play's page work: a typed address and its video page become a player
+// address by the site rules. No window is touched, so it may run on any thread.
 #ifndef PLIMSAR_RESOLVE_MINI_PLAY_H_
 #define PLIMSAR_RESOLVE_MINI_PLAY_H_
 
-#include <array>
+#include <functional>
 #include <string_view>
 
-#include "regex/regex_object.h"
-#include "resolve/site_rules.h"
+#include "resolve/rule_set.h"
 #include "text/text.h"
 
 namespace plimsar {
 
-// The rule objects: one RegexObject per site rule, in the rules' order.
-using SiteRuleObjects = std::array<RegexObject, kSiteRules.size()>;
+// What the page work found. An empty `playerAddress` means no rule matched.
+struct PlayOutcome {
+  Text playerAddress;  // an http:// or https:// address
+  Text referer;        // the matching rule's referer; empty for none
+  Text ruleName;       // the matching rule's name
+};
 
-// The page work of mini play: the UTF-8 page re-encoded with Utf8TextToAnsi,
-// then each rule's object runs its pattern over it until one yields a non-empty
-// group 1. Returns the player address, or the empty text when no rule matched.
-// `ruleRegex` are owned by the caller.
-Text ResolvePlayerAddress(std::string_view utf8Page, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost);
+// Fetches a page: its body as UTF-8 bytes, empty on failure.
+using PageFetch = std::function<Text(std::string_view address)>;
 
-// Fetches `pageAddress` (taken as it is, empty included) with WebGet and
-// resolves the page as ResolvePlayerAddress does. Blocks while fetching.
-Text FetchPlayerAddress(std::string_view pageAddress, SiteRuleObjects& ruleRegex, std::string_view tudouWebHost);
+// The rules of `rules` in order over `utf8Page` (re-encoded with
+// Utf8TextToAnsi) or over `address`, as each rule says. A rule matches when its
+// first match has a non-empty group 1 and its filled template is a web address
+// (IsPlayerAddress); the first rule that matches gives the outcome.
+PlayOutcome ResolvePlay(std::string_view address, std::string_view utf8Page, const RuleSet& rules);
+
+// The whole page work: one rule object per rule is made, then the page at
+// `address` (taken as it is, empty included) is fetched once with `fetch`,
+// then the rules run as ResolvePlay runs them. Blocks while fetching.
+PlayOutcome FetchAndResolvePlay(std::string_view address, const PageFetch& fetch, const RuleSet& rules);
+
+// The program's page fetch: WebGet.
+Text FetchPage(std::string_view address);
 
 }  // namespace plimsar
 

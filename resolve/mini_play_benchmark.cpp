@@ -1,9 +1,12 @@
 // Mini play's page work on a large page: Utf8TextToAnsi and the three site rules
 // run as MiniPlay runs them (fresh rule objects, rules in order), on a 3 MB
-// UTF-8 page whose player value stands at its end, so every rule scans it all.
+// UTF-8 page whose player value stands at its end, so every rule scans it all;
+// and the rule snapshot each mini play takes of the rules files.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "resolve/mini_play.h"
 
@@ -45,14 +48,14 @@ std::string MakePage(bool oneLine) {
 void BM_MiniPlayPageWork(benchmark::State& state) {
   const bool oneLine = state.range(0) != 0;
   const std::string page = MakePage(oneLine);
-  // On one line the third rule captures from the page's first value=" on.
-  const std::string expectedEnd = "swfPlayer.swf?id=1794216&amp";
+  // On one line the third rule captures from the page's first value=" on,
+  // which is no web address: the same scan, and no match.
+  const std::string expected = oneLine ? "" : "http://i7.imgs.example.com/player/swfPlayer.swf?id=1794216&amp";
+  const RuleSet rules = BuiltInRules("www.tudou.com");
   for (auto _ : state) {
-    SiteRuleObjects ruleRegex;
-    Text address = ResolvePlayerAddress(page, ruleRegex, "www.tudou.com");
-    if (address.size() < expectedEnd.size() ||
-        address.compare(address.size() - expectedEnd.size(), expectedEnd.size(), expectedEnd) != 0) {
-      state.SkipWithError("the third rule did not match");
+    Text address = ResolvePlay("", page, rules).playerAddress;
+    if (address != expected) {
+      state.SkipWithError("the third rule did not give the expected outcome");
       break;
     }
     benchmark::DoNotOptimize(address);
@@ -61,6 +64,32 @@ void BM_MiniPlayPageWork(benchmark::State& state) {
   state.SetLabel(oneLine ? "3 MB page as one line" : "3 MB page");
 }
 BENCHMARK(BM_MiniPlayPageWork)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The rule snapshot each mini play takes: the built-ins and the shipped rules
+// file, the file unchanged since the last snapshot (read and compared only) or,
+// with Arg(1), parsed afresh each time.
+void BM_RuleSnapshot(benchmark::State& state) {
+  const std::optional<RuleFileLocation> shipped = ShippedRulesFile();
+  if (!shipped) {
+    state.SkipWithError("no shipped rules file");
+    return;
+  }
+  const bool fresh = state.range(0) != 0;
+  RuleFiles files({*shipped});
+  std::vector<Text> reports;
+  files.Snapshot("www.tudou.com", &reports);
+  for (auto _ : state) {
+    if (fresh) files = RuleFiles({*shipped});
+    RuleSet rules = files.Snapshot("www.tudou.com", &reports);
+    if (rules.size() <= 3 || !reports.empty()) {
+      state.SkipWithError("the shipped rules did not load cleanly");
+      break;
+    }
+    benchmark::DoNotOptimize(rules);
+  }
+  state.SetLabel(fresh ? "file parsed" : "file unchanged");
+}
+BENCHMARK(BM_RuleSnapshot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

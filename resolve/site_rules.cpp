@@ -2,20 +2,72 @@
 
 namespace plimsar {
 
-Text BuildPlayerAddress(const SiteRule& rule, std::string_view group, std::string_view tudouWebHost) {
+namespace {
+
+// `text` with every dollar sign doubled, so that a template takes it literally.
+Text Literal(std::string_view text) { return ReplaceText(text, "$", "$$"); }
+
+// Whether `text` begins with `prefix`, ASCII letters compared without case.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<SiteRule> BuiltInRules(std::string_view tudouWebHost) {
+  return {
+      {"优酷", RuleSubject::kPage, "value=\"http://(.*?)swf\" >", "http://$1swf", {}},
+      {"土豆", RuleSubject::kPage, ",icode: '(.*?)' ", "http://" + Literal(tudouWebHost) + "/v/$1/v.swf", {}},
+      {"乐视", RuleSubject::kPage, "value=\"(.*?);autoplay=0", "$1", {}},
+  };
+}
+
+bool IsValidPlayerTemplate(std::string_view playerTemplate) {
+  for (size_t i = 0; i < playerTemplate.size(); ++i) {
+    if (playerTemplate[i] != '$') continue;
+    if (i + 1 == playerTemplate.size()) return false;
+    const char next = playerTemplate[i + 1];
+    if (next != '$' && (next < '1' || next > '9')) return false;
+    ++i;
+  }
+  return true;
+}
+
+Text FillPlayerTemplate(std::string_view playerTemplate, const std::function<Text(int group)>& group) {
   Text address;
-  switch (rule.form) {
-    case PlayerAddressForm::kHttpAndSwf:
-      address.append("http://").append(group).append("swf");
-      break;
-    case PlayerAddressForm::kTudouHost:
-      address.append("http://").append(tudouWebHost).append("/v/").append(group).append("/v.swf");
-      break;
-    case PlayerAddressForm::kVerbatim:
-      address.append(group);
-      break;
+  for (size_t i = 0; i < playerTemplate.size(); ++i) {
+    const char c = playerTemplate[i];
+    const char next = i + 1 < playerTemplate.size() ? playerTemplate[i + 1] : '\0';
+    if (c == '$' && next == '$') {
+      address.push_back('$');
+      ++i;
+    } else if (c == '$' && next >= '1' && next <= '9') {
+      address.append(group(next - '0'));
+      ++i;
+    } else {
+      address.push_back(c);
+    }
   }
   return address;
+}
+
+bool IsPlayerAddress(std::string_view address) {
+  std::string_view rest;
+  if (StartsWithNoCase(address, "http://")) {
+    rest = address.substr(7);
+  } else if (StartsWithNoCase(address, "https://")) {
+    rest = address.substr(8);
+  } else {
+    return false;
+  }
+  // An address with no host ("http:///etc/passwd") leads nowhere on the web.
+  return !rest.empty() && rest.front() != '/' && rest.front() != '\\' && rest.front() != '?' && rest.front() != '#';
 }
 
 }  // namespace plimsar

@@ -1,41 +1,49 @@
-// The three video sites mini play recognises: one pattern per site, tried in
-// this order, and the way each builds its player address from group 1.
+// A site rule: a pattern run over a video page (or over the typed address) and
+// the template its first match turns into the player's address. The three
+// rules the program was born with are built in; more come from rules files.
 #ifndef PLIMSAR_RESOLVE_SITE_RULES_H_
 #define PLIMSAR_RESOLVE_SITE_RULES_H_
 
-#include <array>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "text/text.h"
 
 namespace plimsar {
 
-// How a rule turns its group text g into the player's address.
-enum class PlayerAddressForm {
-  kHttpAndSwf,  // "http://" + g + "swf"
-  kTudouHost,   // "http://" + TudouWebHost() + "/v/" + g + "/v.swf"
-  kVerbatim,    // g itself
+// What a rule's pattern runs over.
+enum class RuleSubject {
+  kPage,     // the fetched page, re-encoded to code page 936
+  kAddress,  // the address as typed
 };
 
-// One site rule. Group 1 of `pattern` captures the piece of the page the player
-// address is built from.
+// One site rule; every text is code page 936.
 struct SiteRule {
-  std::string_view site;
-  std::string_view pattern;
-  PlayerAddressForm form;
+  Text name;                              // the site, as messages name it
+  RuleSubject subject = RuleSubject::kPage;
+  Text pattern;                           // group 1 must be non-empty for a match
+  Text player;                            // the player address template ($1-$9, $$)
+  Text referer;                           // the embedding page's address; empty for none
 };
 
-// The rules in the order they are tried; the first whose group 1 is not empty
-// wins. The blanks in the patterns are part of them.
-inline constexpr std::array<SiteRule, 3> kSiteRules = {{
-    {"优酷", "value=\"http://(.*?)swf\" >", PlayerAddressForm::kHttpAndSwf},
-    {"土豆", ",icode: '(.*?)' ", PlayerAddressForm::kTudouHost},
-    {"乐视", "value=\"(.*?);autoplay=0", PlayerAddressForm::kVerbatim},
-}};
+// The built-in rules in the order they are tried, before any rule of a file.
+// Their patterns (blanks included) and the addresses they build are those the
+// program always had: "http://" + g + "swf", "http://" + `tudouWebHost` +
+// "/v/" + g + "/v.swf" and g itself, for group text g.
+std::vector<SiteRule> BuiltInRules(std::string_view tudouWebHost);
 
-// The player address `rule` builds from its group text, by plain concatenation;
-// `tudouWebHost` is the second site's host (host[:port], no scheme).
-Text BuildPlayerAddress(const SiteRule& rule, std::string_view group, std::string_view tudouWebHost);
+// Whether `playerTemplate` uses "$" only as "$1".."$9" or "$$".
+bool IsValidPlayerTemplate(std::string_view playerTemplate);
+
+// `playerTemplate` with each "$n" replaced by group(n) and each "$$" by one
+// dollar sign; any other "$" stays as it is.
+Text FillPlayerTemplate(std::string_view playerTemplate, const std::function<Text(int group)>& group);
+
+// Whether `address` may be shown as a player: an http:// or https:// address
+// (the scheme in any letter case) with a host part. Anything else, file: and
+// data: addresses included, counts as no match.
+bool IsPlayerAddress(std::string_view address);
 
 }  // namespace plimsar
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/form_gtk.h"
+#include "ui/player_pages.h"
 
 namespace plimsar {
 
@@ -211,10 +212,19 @@ void GtkFormControl::SetText(std::string_view text) {
   }
 }
 
-void GtkFormControl::SetAddress(std::string_view address) {
+void GtkFormControl::SetAddress(std::string_view address) { SetPlayerAddress(address, {}); }
+
+void GtkFormControl::SetPlayerAddress(std::string_view address, std::string_view referer) {
   if (!Live() || form_.kind != ControlKind::kWebBrowser) return;
   address_ = Text(address);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
+  if (referer.empty()) {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
+    return;
+  }
+  // The embedding page takes the referer as its own address, so the engine
+  // asks for the player with that Referer and the player sees it as embedder.
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(inner_), EmbeddingPageHtml(Utf8Of(address)).c_str(),
+                            Utf8Of(referer).c_str());
 }
 
 void GtkFormControl::Build(GtkWidget* parent) {
@@ -361,15 +371,43 @@ gboolean GtkFormControl::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, G
   return FALSE;
 }
 
-gboolean GtkFormControl::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                        gpointer) {
+gboolean GtkFormControl::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer data) {
   // What the engine cannot show is never saved as a download.
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE &&
       !webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+    static_cast<GtkFormControl*>(data)->ShowCannotShow(view, WEBKIT_RESPONSE_POLICY_DECISION(decision));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   return FALSE;
+}
+
+void GtkFormControl::ShowCannotShow(WebKitWebView* view, WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* uri = webkit_uri_response_get_uri(response);
+  // Only the player itself (shown directly or in its embedding page) turns the
+  // area into the notice; what else a page cannot show is just refused.
+  const std::string player = Utf8Of(address_);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) && (uri == nullptr || player != uri))
+    return;
+  const char* mimeType = webkit_uri_response_get_mime_type(response);
+  // Loaded once the engine has finished with this decision.
+  struct Pending {
+    WebKitWebView* view;
+    std::string html;
+  };
+  auto* pending = new Pending{WEBKIT_WEB_VIEW(g_object_ref(view)),
+                              CannotShowPageHtml(uri != nullptr ? uri : player, mimeType != nullptr ? mimeType : "")};
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Pending*>(data);
+        webkit_web_view_load_html(pending->view, pending->html.c_str(), "about:blank");
+        g_object_unref(pending->view);
+        delete pending;
+        return G_SOURCE_REMOVE;
+      },
+      pending);
 }
 
 

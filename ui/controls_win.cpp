@@ -61,10 +61,12 @@ void WinControl::SetText(std::string_view text) {
   }
 }
 
-void WinControl::SetAddress(std::string_view address) {
+void WinControl::SetAddress(std::string_view address) { SetPlayerAddress(address, {}); }
+
+void WinControl::SetPlayerAddress(std::string_view address, std::string_view referer) {
   if (!window_.exists_ || form_.kind != ControlKind::kWebBrowser) return;
   address_ = Text(address);
-  if (browser_) browser_->Navigate(WideText(address));
+  if (browser_) browser_->Navigate(WideText(address), WideText(referer));
 }
 
 void WinControl::InvalidateBehind() {

@@ -94,9 +94,12 @@ void FakeControl::SetText(std::string_view text) {
   if (window_.Exists()) text_ = Text(text);
 }
 
-void FakeControl::SetAddress(std::string_view address) {
+void FakeControl::SetAddress(std::string_view address) { SetPlayerAddress(address, {}); }
+
+void FakeControl::SetPlayerAddress(std::string_view address, std::string_view referer) {
   if (!window_.Exists() || form_.kind != ControlKind::kWebBrowser) return;
   address_ = Text(address);
+  referer_ = Text(referer);
   navigations_.push_back(address_);
 }
 

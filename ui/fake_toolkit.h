@@ -89,7 +89,10 @@ class FakeControl : public Control {
   void SetText(std::string_view text) override;
   Text Address() const override { return address_; }
   void SetAddress(std::string_view address) override;
+  void SetPlayerAddress(std::string_view address, std::string_view referer) override;
 
+  // Browsers: the referer of the last navigation (empty for none).
+  const Text& Referer() const { return referer_; }
   // The form the control was made from.
   const ControlForm& Form() const { return form_; }
   ControlKind Kind() const { return form_.kind; }
@@ -103,6 +106,7 @@ class FakeControl : public Control {
   int left_, top_, width_, height_;
   Text text_;
   Text address_;
+  Text referer_;
   std::vector<Text> navigations_;
 };
 

@@ -73,6 +73,7 @@ class GtkFormControl : public Control {
   void SetText(std::string_view text) override;
   Text Address() const override { return address_; }
   void SetAddress(std::string_view address) override;
+  void SetPlayerAddress(std::string_view address, std::string_view referer) override;
 
   // Makes the widgets inside `parent` (a GtkLayout).
   void Build(GtkWidget* parent);
@@ -96,6 +97,9 @@ class GtkFormControl : public Control {
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
+  // Browsers: when `decision` refuses the player's own answer, shows the
+  // local page saying the engine cannot show it in place of the player.
+  void ShowCannotShow(WebKitWebView* view, WebKitResponsePolicyDecision* decision);
 
   GtkFormWindow& window_;
   const ControlForm form_;

@@ -167,6 +167,10 @@ class Control {
   // it is the address shown already.
   virtual Text Address() const = 0;
   virtual void SetAddress(std::string_view address) = 0;
+  // Web browsers: shows the player at `address` as if it were embedded in a
+  // page at `referer`: the engine's request for the player carries that
+  // Referer. Address() is then `address`. An empty `referer` is SetAddress.
+  virtual void SetPlayerAddress(std::string_view address, std::string_view referer) = 0;
 };
 
 // A loaded top-level window. The toolkit owns it and keeps the object until the

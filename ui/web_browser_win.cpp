@@ -91,12 +91,21 @@ class BrowserSite final : public IOleClientSite,
     return dispatch;
   }
 
-  void Navigate(const std::wstring& address) {
+  void Navigate(const std::wstring& address, const std::wstring& referer) {
     if (!browser_) return;
     BSTR url = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
     VARIANT empty;
     VariantInit(&empty);
-    browser_->Navigate(url, &empty, &empty, &empty, &empty);
+    // Extra request headers go with the navigation's first request.
+    VARIANT headers;
+    VariantInit(&headers);
+    if (!referer.empty()) {
+      const std::wstring block = L"Referer: " + referer + L"\r\n";
+      headers.vt = VT_BSTR;
+      headers.bstrVal = SysAllocStringLen(block.data(), static_cast<UINT>(block.size()));
+    }
+    browser_->Navigate(url, &empty, &empty, &empty, &headers);
+    VariantClear(&headers);
     SysFreeString(url);
   }
 
@@ -279,7 +288,9 @@ EmbeddedBrowser::~EmbeddedBrowser() {
 }
 
 bool EmbeddedBrowser::Active() const { return site_->Active(); }
-void EmbeddedBrowser::Navigate(const std::wstring& address) { site_->Navigate(address); }
+void EmbeddedBrowser::Navigate(const std::wstring& address, const std::wstring& referer) {
+  site_->Navigate(address, referer);
+}
 void EmbeddedBrowser::FitToHost() { site_->Fit(); }
 std::wstring EmbeddedBrowser::LocationUrl() const { return site_->Location(); }
 void EmbeddedBrowser::Close() { site_->Close(); }

@@ -30,8 +30,9 @@ class EmbeddedBrowser {
 
   // Whether the control was created and activated in place.
   bool Active() const;
-  // Navigates to `address` (also when it is the address shown already).
-  void Navigate(const std::wstring& address);
+  // Navigates to `address` (also when it is the address shown already); a
+  // non-empty `referer` goes with the request as its Referer header.
+  void Navigate(const std::wstring& address, const std::wstring& referer = {});
   // Fits the control to the host's client area.
   void FitToHost();
   // The address the control reports as its location.

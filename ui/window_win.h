@@ -78,6 +78,7 @@ class WinControl : public Control {
   void SetText(std::string_view text) override;
   Text Address() const override { return address_; }
   void SetAddress(std::string_view address) override;
+  void SetPlayerAddress(std::string_view address, std::string_view referer) override;
 
   // Makes the native control as a child of `parent`.
   void Build(HWND parent, bool clipChildren);

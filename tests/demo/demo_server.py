@@ -48,6 +48,10 @@ SITES = (
     ("letv.html", "乐视", "/player/swfPlayer.swf", "#b71c1c"),
 )
 TUTORIAL_COLOUR = "#2e7d32"
+# The player a rule of a rules file leads to ("/embed/<id>"), and a Flash
+# player the engine cannot show ("/flash/<name>.swf").
+EMBED_COLOUR = "#6a1b9a"
+FLASH = "application/x-shockwave-flash"
 UNKNOWN_COLOUR = "#424242"
 
 HTML = "text/html; charset=utf-8"
@@ -58,15 +62,18 @@ PLAYER_FORMS = (
     (re.compile(r"^/player\.php/sid/([^/]+)/v\.swf$", re.I), "优酷", "#1565c0"),
     (re.compile(r"^/v/([^/]+)/v\.swf$", re.I), "土豆", "#e65100"),
     (re.compile(r"^/player/swfPlayer\.swf$", re.I), "乐视", "#b71c1c"),
+    (re.compile(r"^/embed/([^/]+)$"), "规则", EMBED_COLOUR),
 )
 
 
 class DemoServer:
     """A threaded HTTP server on 127.0.0.1 with the demo's pages; `requests`
-    holds (path, user agent) of every request, in order."""
+    holds (path, user agent) of every request, in order, and `referers` the
+    Referer header of each (empty when there was none)."""
 
     def __init__(self, pages=PAGES, port=0, notice="notice_current.html", echo=False):
         self.requests = []
+        self.referers = []
         self.lock = threading.Lock()
         self.echo = echo
         server = self
@@ -76,6 +83,7 @@ class DemoServer:
                 agent = self.headers.get("User-Agent", "")
                 with server.lock:
                     server.requests.append((self.path, agent))
+                    server.referers.append(self.headers.get("Referer", ""))
                 body, kind, what = server.reply(self.path)
                 if server.echo:
                     print("demo: GET %s  (%s)" % (self.path, what), flush=True)
@@ -114,6 +122,8 @@ class DemoServer:
     def reply(self, target):
         """(body or None, content type, what it is) for a request target."""
         path = target.split("?")[0]
+        if path.startswith("/flash/") and path.endswith(".swf"):
+            return b"FWS\x0a" + bytes(60), FLASH, "flash player"
         if path == TUTORIAL_VIDEO_PATH:
             return self.player("教程", "XNTQ2MzE4NzQ0", TUTORIAL_COLOUR), HTML, "tutorial video"
         if path in self.pages:
@@ -131,6 +141,11 @@ class DemoServer:
         with self.lock:
             return sum(1 for p, a in self.requests
                        if p.split("?")[0] == path and (agent_has is None or agent_has in a))
+
+    def referers_of(self, path):
+        """The Referer headers of the requests whose path was `path`."""
+        with self.lock:
+            return [r for (p, _), r in zip(self.requests, self.referers) if p.split("?")[0] == path]
 
     def asked_exactly(self, target):
         with self.lock:

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
-from demo_server import DemoServer, SHARE_PATH, SITES, TUTORIAL_VIDEO_PATH, TUTORIAL_COLOUR  # noqa: E402
+from demo_server import DemoServer, EMBED_COLOUR, SHARE_PATH, SITES, TUTORIAL_VIDEO_PATH, TUTORIAL_COLOUR  # noqa: E402
 from e2e_support import display_missing  # noqa: E402
 
 CAPTION = "Plimsar 使用人数：12,345"
@@ -467,6 +467,114 @@ def next_run(s):
     check(s.server.asked(SHARE_PATH, ENGINE) == visits, "the next run visited the share page")
 
 
+# The band of the page that says the engine cannot show a player (ui/player_pages.cpp).
+CANNOT_SHOW_COLOUR = "#37474f"
+# The user's rules file of rules_run, for a server at @HOST@: a page rule, an
+# address rule with a referer, and an address rule whose player is Flash.
+USER_RULES = """[[rule]]
+name = "页面规则"
+page = 'data-embed="(http[^"]+)"'
+player = '$1'
+
+[[rule]]
+name = "address rule"
+address = '/watch/(\\w+)$'
+player = 'http://@HOST@/embed/@PREFIX@$1'
+referer = 'http://@HOST@/embedder/'
+
+[[rule]]
+name = "flash"
+address = '/flashpage/(\\w+)$'
+player = 'http://@HOST@/flash/$1.swf'
+"""
+# A file that parses but whose second rule's pattern (line 6) is bad.
+BROKEN_RULES = """[[rule]]
+name = "good"
+address = '/watch/(\\w+)$'
+player = 'http://@HOST@/embed/broken-$1'
+[[rule]]
+page = 'x(('
+name = "bad"
+player = '$1'
+"""
+
+
+def rules_run(s):
+    """The user's rules file: a page rule and an address rule play, the referer
+    reaches the player's request, a built-in match wins, edits apply at the next
+    Enter, a broken file is said and left alone, a Flash answer is said, and a
+    file: player value leads to the tutorial."""
+    program = s.start("rules")
+    rules = os.path.join(program.home, "config", "plimsar", "rules.toml")
+    os.makedirs(os.path.dirname(rules), exist_ok=True)
+
+    def write_rules(text, prefix=""):
+        with open(rules, "w", encoding="utf-8") as f:
+            f.write(text.replace("@HOST@", s.server.host).replace("@PREFIX@", prefix))
+
+    write_rules(USER_RULES)
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    wait_for("the engine to ask for the tutorial video", lambda: s.server.asked(TUTORIAL_VIDEO_PATH, ENGINE))
+    player = s.player_point(main)
+
+    def plays(address, player_path, what):
+        before = s.server.asked(player_path, ENGINE)
+        s.play(main, s.server.url(address))
+        wait_for("the engine to ask for %s" % what, lambda: s.server.asked(player_path, ENGINE) > before)
+
+    plays("/user_rule.html", "/embed/page1", "the page rule's player")
+    s.screen.wait_colour("the page rule's player drawn", main, player, EMBED_COLOUR)
+    plays("/watch/abc", "/embed/abc", "the address rule's player")
+    referers = s.server.referers_of("/embed/abc")
+    check(referers[-1] == s.server.url("/embedder/"), "the player was asked with Referer %r" % referers[-1])
+    s.screen.wait_colour("the address rule's player drawn", main, player, EMBED_COLOUR)
+    s.screen.shot("rules-referer")
+
+    youku = SITES[0]
+    embeds = s.server.asked("/embed/both")
+    plays("/user_rule_and_youku.html", youku[2], "the built-in rule's player")
+    s.screen.wait_colour("the built-in rule's player drawn", main, player, youku[3])
+    check(s.server.asked("/embed/both") == embeds, "the user rule played over a built-in match")
+
+    write_rules(USER_RULES, prefix="edited-")
+    plays("/watch/xyz", "/embed/edited-xyz", "the edited rule's player")
+
+    write_rules(BROKEN_RULES)
+    with open(rules, "rb") as f:
+        broken = f.read()
+    before = s.server.asked("/embed/broken-b1", ENGINE)
+    s.play(main, s.server.url("/watch/b1"))
+    box = wait_for("the rules file's message", lambda: find_window("^" + BOX_TITLE))
+    s.screen.shot("rules-broken")
+    i = box.info()
+    click(i["x"] + 10, i["y"] + 10)
+    xdotool("key", "Return")
+    wait_for("the message to close", lambda: find_window("^" + BOX_TITLE) is None)
+    wait_for("the good rule of the broken file to play", lambda: s.server.asked("/embed/broken-b1", ENGINE) > before)
+    with open(os.path.join(s.args.artifacts, "program.log"), encoding="utf-8", errors="replace") as f:
+        said = f.read()
+    check(rules in said and "第 6 行" in said, "standard error did not name the file and line 6")
+    plays("/youku.html", youku[2], "the built-in player with a broken file")
+    check(find_window("^" + BOX_TITLE) is None, "the same mistake was said twice")
+    with open(rules, "rb") as f:
+        check(f.read() == broken, "the broken rules file was changed")
+
+    write_rules(USER_RULES)
+    plays("/flashpage/clip", "/flash/clip.swf", "the Flash player")
+    s.screen.wait_colour("the cannot-show page", main, (20, main.info()["h"] // 2),
+                         CANNOT_SHOW_COLOUR)
+    s.screen.shot("rules-cannot-show")
+
+    s.play(main, s.server.url("/letv_file.html"))
+    tutorial = wait_for("the tutorial for a file: player", lambda: find_window("^" + TUTORIAL_TITLE + "$"))
+    click(*tutorial.at(*GOT_IT_BUTTON))
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    s.screen.wait_colour("the player left as it was", main, (20, main.info()["h"] // 2),
+                         CANNOT_SHOW_COLOUR)
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
 def window_manager_running():
     value = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
     return "window id" in value
@@ -477,6 +585,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--pages", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--only", help="run only the scenario of this name")
     args = parser.parse_args()
     for name in ("program", "pages", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
@@ -488,7 +597,9 @@ def main():
         return 1
     session = Session(args)
     failures = 0
-    scenarios = (offline_start, first_run, next_run)
+    scenarios = (offline_start, first_run, next_run, rules_run)
+    if args.only:
+        scenarios = tuple(f for f in scenarios if f.__name__ == args.only)
     try:
         for scenario in scenarios:
             try:

@@ -14,6 +14,7 @@ engine the program must report it runs on (the test build writes its name to
 the file that PLIMSAR_REPORT_REGEX_ENGINE names).
 """
 
+import getpass
 import os
 import sys
 
@@ -28,6 +29,15 @@ USAGE_CAPTION = "Plimsar 使用人数：12,345"
 WARNING_TEXT = "请输入正确的优酷、土豆、乐视视频网址！"
 QUESTION_TEXT = "软件已更新，是否更新最新版本？"
 BOX_TITLE = "Qesto提示："
+# The user's rules file (in the Wine user's %APPDATA%\Plimsar) of mini_play:
+# one address rule with a referer, for a server at @HOST@.
+USER_RULES = """[[rule]]
+name = "address rule"
+address = '/watch/(\\w+)$'
+player = 'http://@HOST@/embed/$1'
+referer = 'http://@HOST@/embedder/'
+"""
+RULE_PLAYER = "/embed/abc"
 IDNO = 7
 
 
@@ -75,9 +85,22 @@ def serve_pages(fixture, pages):
         if name.endswith(".html"):
             with open(os.path.join(pages, name), "rb") as f:
                 fixture.pages["/" + name] = (f.read().replace(b"@HOST@", fixture.host.encode()), html)
+    fixture.pages[RULE_PLAYER] = (b"<html><body>rule player</body></html>", html)
     swf = (b"FWS\x0a" + b"\0" * 60, "application/x-shockwave-flash")
     for path in (YOUKU_PLAYER, TUDOU_PLAYER, LETV_PLAYER.split("?")[0]):
         fixture.pages[path] = swf
+
+
+def user_rules_file(session):
+    """The rules file in the Wine user's application data folder."""
+    prefix = os.environ.get("WINEPREFIX")
+    if not prefix:
+        root = os.path.dirname(os.path.abspath(session.args.program))
+        while not os.path.exists(os.path.join(root, "CMakeCache.txt")):
+            root = os.path.dirname(root)
+        prefix = os.path.join(root, "wineprefix")
+    return os.path.join(prefix, "drive_c", "users", getpass.getuser(), "AppData", "Roaming", "Plimsar",
+                        "rules.toml")
 
 
 def engine_used(session):
@@ -102,6 +125,10 @@ def mini_play(session, fixture):
     report = os.path.join(session.artifacts, "regex-engine.txt")
     if os.path.exists(report):
         os.remove(report)
+    rules = user_rules_file(session)
+    os.makedirs(os.path.dirname(rules), exist_ok=True)
+    with open(rules, "w", encoding="utf-8") as f:
+        f.write(USER_RULES.replace("@HOST@", fixture.host))
     program = session.start(fixture, "http://%s/" % fixture.host)
     session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
     if session.args.engine:
@@ -120,8 +147,17 @@ def mini_play(session, fixture):
         check(fixture.asked_for("/" + page) == 1, "%s was not fetched once" % page)
     session.shot("play-letv")
 
+    # A rule of the user's rules file, with its Referer.
+    session.play("http://%s/watch/abc" % fixture.host)
+    session.wait_for("the player to request %s" % RULE_PLAYER, lambda: asked_exactly(fixture, RULE_PLAYER))
+    with fixture.lock:
+        referer = fixture.referers.get(RULE_PLAYER)
+    check(referer == "http://%s/embedder/" % fixture.host, "the rule's player was asked with Referer %r" % referer)
+    os.remove(rules)
+
+    # A third-site value that is a file: address is no match: the tutorial.
     video_before = fixture.asked_for(e2e.VIDEO_PATH)
-    session.play("http://%s/other_site.html" % fixture.host)
+    session.play("http://%s/letv_file.html" % fixture.host)
     session.wait_for("the tutorial", lambda: session.visible("图文教程"))
     check(session.window("Plimsar")["visible"] == "0", "MainWindow stayed visible under the tutorial")
     session.shot("play-tutorial")

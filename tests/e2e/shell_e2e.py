@@ -43,10 +43,14 @@ class Fixture(RequestLog):
     def __init__(self, pages):
         super().__init__()
         fixture = self
+        # The Referer header of the last request of each target ("" for none).
+        self.referers = {}
 
         class Handler(PageHandler):
             def do_GET(self):
                 fixture.record(self.path)
+                with fixture.lock:
+                    fixture.referers[self.path] = self.headers.get("Referer", "")
                 self.send_page(*fixture.reply(self.path.split("?")[0]))
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)

@@ -229,11 +229,14 @@ class Run:
         if not os.path.exists(self.settings_file):
             return values
         with open(self.settings_file, "rb") as f:
-            for line in f.read().split(b"\n"):
-                path, sep, value = line.partition(b"=")
-                if sep and not line.startswith(b"#"):
-                    unescape = lambda b: re.sub(rb"%([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), b)
-                    values[unescape(path).decode("gbk").lower()] = unescape(value).decode("gbk")
+            content = f.read()
+        # UTF-8; an escape stands for code page 936 bytes.
+        text = content.decode("utf-8").encode("gbk")
+        for line in text.split(b"\n"):
+            path, sep, value = line.partition(b"=")
+            if sep and not line.startswith(b"#"):
+                unescape = lambda b: re.sub(rb"%([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), b)
+                values[unescape(path).decode("gbk").lower()] = unescape(value).decode("gbk")
         return values
 
     def setting(self, path):

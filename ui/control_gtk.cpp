@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/form_gtk.h"
+#include "ui/web_guard_gtk.h"
 
 namespace plimsar {
 
@@ -214,7 +215,7 @@ void GtkFormControl::SetText(std::string_view text) {
 void GtkFormControl::SetAddress(std::string_view address) {
   if (!Live() || form_.kind != ControlKind::kWebBrowser) return;
   address_ = Text(address);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
+  LoadGuarded(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
 }
 
 void GtkFormControl::Build(GtkWidget* parent) {
@@ -279,7 +280,7 @@ void GtkFormControl::Build(GtkWidget* parent) {
     }
     case ControlKind::kWebBrowser: {
       auto* context = static_cast<WebKitWebContext*>(window_.toolkit_.WebContext());
-      inner_ = webkit_web_view_new_with_context(context);
+      inner_ = NewGuardedWebView(context);
       WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(inner_));
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
       g_signal_connect(inner_, "load-changed", G_CALLBACK(&GtkFormControl::OnLoadChanged), this);

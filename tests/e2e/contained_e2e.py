@@ -15,7 +15,6 @@ as a link's download attribute asks). Each run has its own $HOME with the XDG fo
 it, so a download would land there.
 """
 
-import argparse
 import fcntl
 import os
 import re
@@ -25,17 +24,17 @@ import sys
 import time
 import http.server
 
-from native_e2e import (CAPTION, ENGINE, FIRST_RUN_FLAG, TUTORIAL_FLAG, Failure, Session, check, find_window,
-                        near, wait_for, window_manager_running)
-from e2e_support import PageHandler, RequestLog, display_missing, serve_in_background
+from native_e2e import CAPTION, ENGINE, FIRST_RUN_FLAG, TUTORIAL_FLAG, check, run_driver, wait_for
+from e2e_support import PageHandler, RequestLog, serve_in_background
 from demo_server import DemoServer, HTML, SITES
 
 # What the user already has in the download folder.
 USER_NOTES = b"the user's own notes\n"
 # The next video after a hostile player: the first site's.
 NEXT_PAGE, NEXT_PLAYER, NEXT_COLOUR = SITES[0][0], SITES[0][2], SITES[0][3]
-# How long the next video may take to replace a hung player: the 2 s asked
-# for, with room for the screenshots that look for it.
+# How long the engine may take to ask for the next video after a hung player:
+# the 2 s asked for, with room for a loaded machine (without the guard of the
+# views it takes 30 s and more). The page is then looked for on the screen.
 REPLACE_GUARD = 3.0
 
 # The player pages, by case: a colour to see them drawn by, and their script.
@@ -50,6 +49,7 @@ PLAYERS = {
         a.download = "clicked.txt";
         document.body.appendChild(a);
         a.click();
+        fetch("/att/clicked-done");  // tells the test that the click ran
       </script>"""),
     "dialogs": ("#00838f", """
       <script>
@@ -81,6 +81,7 @@ class HostileServer(DemoServer):
 
     def __init__(self, pages):
         self.attachments = RequestLog()
+        self.next_player_times = []  # when the next video's player was asked for (time.monotonic)
         log = self.attachments
 
         class Attachment(PageHandler):
@@ -102,6 +103,8 @@ class HostileServer(DemoServer):
 
     def reply(self, target):
         path = target.split("?")[0]
+        if path == NEXT_PLAYER:
+            self.next_player_times.append(time.monotonic())
         if path == CLICKED[0]:
             return CLICKED[1], "text/plain", "download link"
         page = re.match(r"^/hostile/(\w+)\.html$", path)
@@ -177,7 +180,8 @@ def downloads_refused(s):
     show(s, main, "/hostile/download.html", PLAYERS["download"][0], "the downloading player drawn")
     for path in ATTACHMENTS:
         wait_for("the engine to ask for " + path, lambda: s.server.attachments.asked_for(path) > 0)
-    wait_for("the engine to ask for the download link", lambda: s.server.asked(CLICKED[0], ENGINE) > 0)
+    # The link's download may be cancelled before its request is sent.
+    wait_for("the page to click its download link", lambda: s.server.asked("/att/clicked-done", ENGINE) > 0)
     # Whatever the engine does with them has happened once the next video shows.
     show(s, main, "/" + NEXT_PAGE, NEXT_COLOUR, "the next video drawn")
     s.screen.shot("downloads-refused")
@@ -192,26 +196,24 @@ def downloads_refused(s):
 
 
 def hung_players_replaced(s):
-    """After a loop of dialogs and after a script that never ends, the next
-    video is drawn within the bound, and no dialog showed."""
+    """After a loop of dialogs and after a script that never ends, the engine
+    asks for the next video within the bound and draws it, and no dialog
+    showed."""
     home, program, main = start_playing(s, "hung")
     windows = set(subprocess.run(["wmctrl", "-l"], stdout=subprocess.PIPE).stdout.decode().splitlines())
     for case in ("dialogs", "endless"):
         show(s, main, "/hostile/%s.html" % case, PLAYERS[case][0], "the %s player drawn" % case)
         time.sleep(1)  # its script has started and holds the page
-        before = s.server.asked(NEXT_PLAYER, ENGINE)
+        asked = len(s.server.next_player_times)
         s.play(main, s.server.url("/" + NEXT_PAGE))
         typed = time.monotonic()
-        x, y = main.at(*s.player_point(main))
-        drawn = None
-        while time.monotonic() - typed < REPLACE_GUARD:
-            if near(s.screen.pixel(s.screen.shot(), x, y), NEXT_COLOUR):
-                drawn = time.monotonic() - typed
-                break
+        wait_for("the engine to ask for the next video after the %s player" % case,
+                 lambda: len(s.server.next_player_times) > asked, attempts=int(REPLACE_GUARD / 0.05), pause=0.05)
+        print("  next video asked for %.2f s after Enter, after the %s player"
+              % (s.server.next_player_times[asked] - typed, case), flush=True)
+        s.screen.wait_colour("the next video drawn after the %s player" % case, main, s.player_point(main),
+                             NEXT_COLOUR)
         s.screen.shot("replaced-after-" + case)
-        check(drawn is not None, "the next video was not drawn within %.0f s after the %s player (asked %d times)"
-              % (REPLACE_GUARD, case, s.server.asked(NEXT_PLAYER, ENGINE) - before))
-        print("  next video drawn %.2f s after Enter, after the %s player" % (drawn, case), flush=True)
         now = set(subprocess.run(["wmctrl", "-l"], stdout=subprocess.PIPE).stdout.decode().splitlines())
         check(now == windows, "windows came or went: %r" % sorted(now ^ windows))
     check(program.process.poll() is None, "the program ended")
@@ -258,45 +260,6 @@ def end_signals(s):
               % (program.setting(TUTORIAL_FLAG), name))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--pages", required=True)
-    parser.add_argument("--artifacts", required=True)
-    args = parser.parse_args()
-    for name in ("program", "pages", "artifacts"):
-        setattr(args, name, os.path.abspath(getattr(args, name)))
-    os.makedirs(args.artifacts, exist_ok=True)
-    if display_missing("contained_e2e"):
-        return 1
-    if not window_manager_running():
-        print("contained_e2e: no window manager on %s; scripts/test.sh starts openbox" % os.environ["DISPLAY"])
-        return 1
-    session = Session(args)
-    session.server.stop()
-    session.server = HostileServer(args.pages)
-    failures = 0
-    scenarios = (downloads_refused, hung_players_replaced, stopped_settings_writer, end_signals)
-    try:
-        for scenario in scenarios:
-            try:
-                scenario(session)
-                print("PASS %s" % scenario.__name__, flush=True)
-            except (Failure, subprocess.CalledProcessError) as failure:
-                failures += 1
-                print("FAIL %s: %s" % (scenario.__name__, failure), flush=True)
-                try:
-                    session.screen.shot("failed-" + scenario.__name__)
-                except Exception:
-                    pass
-                for r in session.runs:
-                    r.stop()
-    finally:
-        session.end()
-    print("artifacts: %s" % args.artifacts)
-    print("%d passed, %d failed" % (len(scenarios) - failures, failures))
-    return 1 if failures else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver("contained_e2e", (downloads_refused, hung_players_replaced, stopped_settings_writer,
+                                          end_signals), HostileServer))

@@ -475,7 +475,10 @@ def window_manager_running():
     return "window id" in value
 
 
-def main():
+def run_driver(driver, scenarios, server=None):
+    """Parses a native driver's options, checks the display and runs
+    `scenarios` (functions of a Session) in order; `server(pages)` makes the
+    fixture server when the demo's own is not enough. The process's exit code."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--pages", required=True)
@@ -484,14 +487,16 @@ def main():
     for name in ("program", "pages", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     os.makedirs(args.artifacts, exist_ok=True)
-    if display_missing("native_e2e"):
+    if display_missing(driver):
         return 1
     if not window_manager_running():
-        print("native_e2e: no window manager on %s; scripts/test.sh starts openbox" % os.environ["DISPLAY"])
+        print("%s: no window manager on %s; scripts/test.sh starts openbox" % (driver, os.environ["DISPLAY"]))
         return 1
     session = Session(args)
+    if server:
+        session.server.stop()
+        session.server = server(args.pages)
     failures = 0
-    scenarios = (offline_start, first_run, next_run)
     try:
         for scenario in scenarios:
             try:
@@ -514,4 +519,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run)))

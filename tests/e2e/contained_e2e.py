@@ -186,8 +186,8 @@ def downloads_refused(s):
     show(s, main, "/" + NEXT_PAGE, NEXT_COLOUR, "the next video drawn")
     s.screen.shot("downloads-refused")
     after = files_under(home)
-    with open(os.path.join(home, "Downloads", "notes.txt"), "rb") as f:
-        check(f.read() == USER_NOTES, "the user's Downloads/notes.txt was changed")
+    notes = after.get(os.path.join(home, "Downloads", "notes.txt"))
+    check(notes == USER_NOTES, "the user's Downloads/notes.txt was %s" % ("removed" if notes is None else "changed"))
     settings = program.settings_file
     changed = sorted(p for p in set(before) | set(after) if p != settings and before.get(p) != after.get(p))
     check(not changed, "files under $HOME created, changed or removed: %r" % changed)

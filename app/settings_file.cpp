@@ -1,22 +1,49 @@
 #include "app/settings_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "app/settings_store.h"
+#include "text/codepage.h"
 
 namespace plimsar {
 
 namespace {
 
-constexpr std::string_view kHeader = "# plimsar settings";
+// The first line of a file in UTF-8, and of an earlier version's file in code
+// page 936.
+constexpr std::string_view kHeader = "# plimsar settings, UTF-8";
+constexpr std::string_view kEarlierHeader = "# plimsar settings";
 
-void AppendEscaped(std::string_view bytes, std::string* out) {
+// Whether `bytes` are code page 936: an earlier version's file by its first
+// line; a file without either first line (written by hand) when it is not
+// valid UTF-8. Short code page 936 texts are often valid UTF-8 too ("一" is
+// D2 BB), so the first line decides wherever there is one.
+bool IsCodePage936File(std::string_view bytes) {
+  const std::string_view first = bytes.substr(0, bytes.find('\n'));
+  if (first == kHeader) return false;
+  if (first == kEarlierHeader) return true;
+  return !ToUtf16Strict(CodePage::kUtf8, bytes).has_value();
+}
+
+// Whether `text` is made of whole code page 936 characters that come back the
+// same through UTF-8.
+bool RoundTripsThroughUtf8(std::string_view text) {
+  const std::optional<std::u16string> units = ToUtf16Strict(CodePage::kGbk, text);
+  if (!units) return false;
+  const std::optional<std::string> back = FromUtf16Strict(CodePage::kGbk, *units);
+  return back && *back == text;
+}
+
+// Appends `bytes` escaped; with `allHigh` every byte above 0x7F too, so that
+// the line stays ASCII.
+void AppendEscaped(std::string_view bytes, std::string* out, bool allHigh) {
   static const char* kHex = "0123456789ABCDEF";
   for (char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || b == '%' || b == '=') {
+    if (b < 0x20 || b == 0x7F || b == '%' || b == '=' || (allHigh && b >= 0x80)) {
       *out += '%';
       *out += kHex[b >> 4];
       *out += kHex[b & 15];
@@ -63,8 +90,14 @@ Text PathKey(std::string_view path) {
 
 }  // namespace
 
-SettingsFileContent ParseSettingsFile(std::string_view bytes) {
+SettingsFileContent ParseSettingsFile(std::string_view fileBytes) {
   SettingsFileContent content;
+  // Escapes are ASCII, so the whole file converts before its lines are cut;
+  // the bytes an escape stands for are code page 936 bytes either way.
+  std::string converted;
+  content.codePage936 = IsCodePage936File(fileBytes);
+  if (!content.codePage936) converted = Utf8ToGbk(fileBytes);
+  const std::string_view bytes = content.codePage936 ? fileBytes : std::string_view(converted);
   // Where each key's entry sits, so that a repeated path replaces its entry
   // without a scan of the entries before it.
   std::unordered_map<Text, std::size_t> index;
@@ -78,7 +111,7 @@ SettingsFileContent ParseSettingsFile(std::string_view bytes) {
     start = complete ? end + 1 : bytes.size();
     if (first) {
       first = false;
-      if (line == kHeader) continue;
+      if (line == (content.codePage936 ? kEarlierHeader : kHeader)) continue;
     }
     const std::size_t eq = line.find('=');
     SettingsEntry entry;
@@ -102,12 +135,12 @@ std::string FormatSettingsFile(const SettingsFileContent& content) {
   std::string bytes(kHeader);
   bytes += '\n';
   for (const SettingsEntry& e : content.entries) {
-    AppendEscaped(e.path, &bytes);
+    AppendEscaped(e.path, &bytes, !RoundTripsThroughUtf8(e.path));
     bytes += '=';
-    AppendEscaped(e.value, &bytes);
+    AppendEscaped(e.value, &bytes, !RoundTripsThroughUtf8(e.value));
     bytes += '\n';
   }
-  return bytes;
+  return FromUtf16(CodePage::kUtf8, ToUtf16(CodePage::kGbk, bytes));
 }
 
 const SettingsEntry* FindSettingsEntry(const SettingsFileContent& content, std::string_view path) {

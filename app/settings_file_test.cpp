@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "text/codepage.h"
+
 namespace plimsar {
 
 namespace {
+
+// A code page 936 text as UTF-8.
+std::string Utf8(std::string_view text) { return FromUtf16(CodePage::kUtf8, ToUtf16(CodePage::kGbk, text)); }
 
 // The entries as "path=value" lines of unescaped text, for comparing.
 std::vector<std::string> Lines(const SettingsFileContent& content) {
@@ -52,13 +57,63 @@ TEST(SettingsFileTest, FormatsWhatParsesBack) {
   SetSettingsEntry(&content, std::string("k\\cut\0off", 9), std::string("v\0w", 3));
   SetSettingsEntry(&content, "SOFTWARE\\zelvio\\图文教程", "开");
   const std::string bytes = FormatSettingsFile(content);
-  EXPECT_EQ(bytes, "# plimsar settings\nsoftware\\Zelvio\\图文教程=开\nk\\odd%3Dname=a%3Db%25c%0Ad%7F\nk\\cut=v\n");
+  EXPECT_EQ(bytes, Utf8("# plimsar settings, UTF-8\nsoftware\\Zelvio\\图文教程=开\nk\\odd%3Dname=a%3Db%25c%0Ad%7F\nk\\cut=v\n"));
   const SettingsFileContent again = ParseSettingsFile(bytes);
   EXPECT_FALSE(again.damaged);
   EXPECT_EQ(Lines(again), Lines(content));
   ASSERT_NE(FindSettingsEntry(again, "Software\\ZELVIO\\图文教程"), nullptr);
   EXPECT_EQ(FindSettingsEntry(again, "Software\\ZELVIO\\图文教程")->value, "开");
   EXPECT_EQ(FindSettingsEntry(again, "k\\missing"), nullptr);
+}
+
+TEST(SettingsFileTest, WritesUtf8AndReadsEarlierCodePage936Files) {
+  const struct {
+    std::string bytes;                 // the file
+    std::vector<std::string> entries;  // what it holds, as code page 936 texts
+    bool codePage936;                  // read as an earlier version's file
+  } cases[] = {
+      {"# plimsar settings, UTF-8\nk\\a=1\n", {"k\\a=1"}, false},
+      {Utf8("# plimsar settings, UTF-8\n软件\\图文教程=开\n"), {"软件\\图文教程=开"}, false},
+      // An earlier version's first line: code page 936, even where the bytes
+      // are valid UTF-8 too ("一" is D2 BB).
+      {"# plimsar settings\n软件\\图文教程=开\n", {"软件\\图文教程=开"}, true},
+      {"# plimsar settings\nk\\a=一\n", {"k\\a=一"}, true},
+      {Utf8("# plimsar settings, UTF-8\nk\\a=一\n"), {"k\\a=一"}, false},
+      // Without a first line, whether the bytes are valid UTF-8 decides.
+      {Utf8("k\\a=关\n"), {"k\\a=关"}, false},
+      // Escapes stand for code page 936 bytes in both encodings.
+      {Utf8("k\\a=%81%40关\n"), {"k\\a=\x81\x40关"}, false},
+      {"k\\a=%81%40关\n", {"k\\a=\x81\x40关"}, true},
+      // One stray byte of an earlier file makes the whole file code page 936.
+      {"k\\a=关\nk\\b=\xff\n", {"k\\a=关", "k\\b=\xff"}, true},
+  };
+  for (const auto& c : cases) {
+    const SettingsFileContent content = ParseSettingsFile(c.bytes);
+    EXPECT_EQ(Lines(content), c.entries) << c.bytes;
+    EXPECT_EQ(content.codePage936, c.codePage936) << c.bytes;
+    EXPECT_FALSE(content.damaged) << c.bytes;
+    // Written again, it is UTF-8 and holds the same.
+    const std::string again = FormatSettingsFile(content);
+    EXPECT_TRUE(ToUtf16Strict(CodePage::kUtf8, again).has_value()) << again;
+    const SettingsFileContent reread = ParseSettingsFile(again);
+    EXPECT_FALSE(reread.codePage936);
+    EXPECT_EQ(Lines(reread), c.entries) << again;
+  }
+}
+
+TEST(SettingsFileTest, BytesThatAreNoCharacterKeepThemselvesAsEscapes) {
+  // A lone lead byte, a byte pair outside the code page, a trail without lead.
+  const std::string odd[] = {"\x81", "a\xff\xfe", "\x81\x7f", "关\x81"};
+  for (const std::string& value : odd) {
+    SettingsFileContent content;
+    SetSettingsEntry(&content, "k\\关", value);
+    const std::string bytes = FormatSettingsFile(content);
+    EXPECT_TRUE(ToUtf16Strict(CodePage::kUtf8, bytes).has_value()) << bytes;
+    const SettingsFileContent again = ParseSettingsFile(bytes);
+    ASSERT_EQ(again.entries.size(), 1u) << bytes;
+    EXPECT_EQ(again.entries[0].value, value) << bytes;
+    EXPECT_EQ(again.entries[0].path, "k\\关") << bytes;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 // it from before reading the file until after the rename, so two programs that
 // write at once both land. Its name is fixed, so what an interrupted writer left
 // there is simply overwritten by the next write; what killed writers of the
-// earlier per-process names left is removed by it.
+// earlier per-process names left is removed by it. The wait for the lock is
+// bounded (kLockWait): a writer that holds it longer (stopped, or hung on a
+// slow disk) makes the write fail as any failed write does, and the later
+// writes of this process then only try the lock until one gets it, so a run
+// never waits longer than the bound in all.
 //
 // A file that exists but cannot be read (no permission, a read error, not a
 // regular file) reads as holding no values and is never replaced: the write
@@ -21,11 +25,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "app/settings_file.h"
 #include "app/settings_store.h"
@@ -35,6 +42,15 @@ namespace plimsar {
 namespace {
 
 enum class FileState { kRead, kMissing, kUnreadable };
+
+// The longest a write waits for another writer's lock.
+constexpr std::chrono::milliseconds kLockWait(2000);
+// How often a waiting write tries the lock again.
+constexpr std::chrono::milliseconds kLockRetry(10);
+
+// Set when a write gave up waiting; cleared when one gets the lock. While it
+// is set, writes try the lock once and do not wait.
+std::atomic<bool> lockWaitSpent{false};
 
 // Reads the whole settings file. Opening does not wait, so that a named pipe
 // in its place cannot hang the program.
@@ -90,18 +106,37 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+enum class LockResult { kLocked, kBusy, kNoLocks };
+
+// Takes the exclusive lock on `fd`, waiting until `deadline` at most.
+LockResult LockUntil(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockResult::kLocked;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LockResult::kNoLocks;
+    if (std::chrono::steady_clock::now() >= deadline) return LockResult::kBusy;
+    std::this_thread::sleep_for(kLockRetry);
+  }
+}
+
 // The temporary file `name`, opened and locked for this writer alone; -1 when
-// it cannot be. The lock is taken on what the name refers to once it is granted:
-// a writer that held it before may have renamed that file away meanwhile.
+// it cannot be, or when another writer holds the lock past the bound. The lock
+// is taken on what the name refers to once it is granted: a writer that held
+// it before may have renamed that file away meanwhile.
 int LockTemporaryFile(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + (lockWaitSpent ? std::chrono::milliseconds(0) : kLockWait);
   for (;;) {
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    const LockResult result = LockUntil(fd, deadline);
+    if (result == LockResult::kBusy) {
+      lockWaitSpent = true;
+      ::close(fd);
+      return -1;
     }
     // A file system without locks still takes the write, unguarded.
-    if (rc != 0) return fd;
+    if (result == LockResult::kNoLocks) return fd;
+    lockWaitSpent = false;
     struct stat locked, named;
     if (::fstat(fd, &locked) == 0 && ::stat(name.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
         locked.st_ino == named.st_ino) {

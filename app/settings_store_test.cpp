@@ -15,6 +15,8 @@
 #include "text/codepage.h"
 #else
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +33,7 @@
 #include <sstream>
 
 #include "app/settings_file.h"
+#include "text/codepage.h"
 #endif
 
 namespace plimsar {
@@ -480,6 +483,83 @@ TEST_F(SettingsStoreTest, BigFileReadsWholeAndSurvivesARewrite) {
   // One line per path after the header.
   const std::string rewritten = Content();
   EXPECT_EQ(std::count(rewritten.begin(), rewritten.end(), '\n'), kEntries + 2);
+}
+
+TEST_F(SettingsStoreTest, EarlierVersionFileIsReadOnceAndRewrittenInUtf8) {
+  // Written by the earlier version of this store, in code page 936.
+  const char* earlier = std::getenv("PLIMSAR_EARLIER_SETTINGS");
+  ASSERT_NE(earlier, nullptr);
+  std::filesystem::create_directories(folder_ + "/sub");
+  std::filesystem::copy_file(earlier, file_);
+  const std::string original = Content();
+  ASSERT_FALSE(ToUtf16Strict(CodePage::kUtf8, original).has_value());
+  const struct {
+    std::string path, value;
+  } cases[] = {
+      {"software\\Zelvio\\第一次运行", "假"},
+      {"software\\Zelvio\\图文教程", "开"},
+      {"software\\Zelvio\\最后的地址", "http://v.youku.com/v_show/id_XNDU=.html?标题=优酷%20视频"},
+      {"software\\Zelvio\\空", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SettingExists(c.path)) << c.path;
+    EXPECT_EQ(ReadSetting(c.path), c.value) << c.path;
+  }
+  EXPECT_EQ(Content(), original);  // reading changes nothing
+  WriteSetting("software\\Zelvio\\图文教程", "关");
+  const std::string rewritten = Content();
+  EXPECT_TRUE(ToUtf16Strict(CodePage::kUtf8, rewritten).has_value()) << rewritten;
+  EXPECT_NE(rewritten.find(FromUtf16(CodePage::kUtf8, ToUtf16(CodePage::kGbk, "第一次运行=假\n"))), std::string::npos);
+  EXPECT_EQ(ReadSetting("software\\Zelvio\\图文教程"), "关");
+  for (const auto& c : cases) {
+    if (c.value == "开") continue;  // the value rewritten above
+    EXPECT_EQ(ReadSetting(c.path), c.value) << c.path;
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(SettingsStoreTest, StoppedWriterHoldingTheLockCostsOnlyTheWrite) {
+  WriteSetting("k\\old", "旧");
+  // Another writer takes the lock and is stopped while holding it.
+  const pid_t holder = StartChild([&] {
+    const int fd = ::open((file_ + ".new").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    ::raise(SIGSTOP);
+    return 0;
+  });
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  // The writes give up instead of waiting for it (the guard only turns a hang
+  // into a failure); once the writer has ended, the next write of the same
+  // process lands.
+  int failed[2], freed[2];
+  ASSERT_EQ(::pipe(failed), 0);
+  ASSERT_EQ(::pipe(freed), 0);
+  const pid_t writer = StartChild([&] {
+    ::alarm(60);
+    WriteSetting("k\\a", "一");
+    WriteSetting("k\\b", "二");
+    int seen = (SettingExists("k\\a") ? 1 : 0) | (SettingExists("k\\b") ? 2 : 0) |
+               (ReadSetting("k\\old") == "旧" ? 0 : 4);
+    char byte = 0;
+    if (::write(failed[1], &byte, 1) != 1 || ::read(freed[0], &byte, 1) != 1) return 64;
+    WriteSetting("k\\c", "三");
+    return seen | (ReadSetting("k\\c") == "三" ? 0 : 8);
+  });
+  ::close(failed[1]);
+  ::close(freed[0]);
+  char byte = 0;
+  EXPECT_EQ(::read(failed[0], &byte, 1), 1);
+  ::kill(holder, SIGCONT);
+  EXPECT_EQ(WaitChild(holder), 0);
+  EXPECT_EQ(::write(freed[1], &byte, 1), 1);
+  const int result = WaitChild(writer);
+  EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 0) << result;
+  ::close(failed[0]);
+  ::close(freed[1]);
+  EXPECT_EQ(ReadSetting("k\\c"), "三");
+  EXPECT_FALSE(SettingExists("k\\a"));
 }
 
 #endif

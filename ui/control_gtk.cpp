@@ -4,6 +4,7 @@
 
 #include "ui/form_gtk.h"
 #include "ui/player_pages.h"
+#include "ui/web_guard_gtk.h"
 
 namespace plimsar {
 
@@ -218,13 +219,12 @@ void GtkFormControl::SetPlayerAddress(std::string_view address, std::string_view
   if (!Live() || form_.kind != ControlKind::kWebBrowser) return;
   address_ = Text(address);
   if (referer.empty()) {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
+    LoadGuarded(WEBKIT_WEB_VIEW(inner_), Utf8Of(address).c_str());
     return;
   }
   // The embedding page takes the referer as its own address, so the engine
   // asks for the player with that Referer and the player sees it as embedder.
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(inner_), EmbeddingPageHtml(Utf8Of(address)).c_str(),
-                            Utf8Of(referer).c_str());
+  LoadGuarded(WEBKIT_WEB_VIEW(inner_), Utf8Of(referer).c_str(), EmbeddingPageHtml(Utf8Of(address)).c_str());
 }
 
 void GtkFormControl::Build(GtkWidget* parent) {
@@ -289,7 +289,7 @@ void GtkFormControl::Build(GtkWidget* parent) {
     }
     case ControlKind::kWebBrowser: {
       auto* context = static_cast<WebKitWebContext*>(window_.toolkit_.WebContext());
-      inner_ = webkit_web_view_new_with_context(context);
+      inner_ = NewGuardedWebView(context);
       WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(inner_));
       webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
       g_signal_connect(inner_, "load-changed", G_CALLBACK(&GtkFormControl::OnLoadChanged), this);

@@ -1,7 +1,10 @@
 #include "ui/toolkit_gtk.h"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include "text/codepage.h"
 #include "ui/form_gtk.h"
 #include "ui/hotkeys_gtk.h"
+#include "ui/web_guard_gtk.h"
 
 namespace plimsar {
 
@@ -30,9 +34,32 @@ GtkToolkit::GtkToolkit() {
       if (w.get() == owner) w->RaiseHotkey(id);
     }
   });
+  // A desktop ending its session sends these: handled in the main loop (GLib
+  // turns the signal into a wake-up), never inside the signal handler.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) endSignalSources_.push_back(g_unix_signal_add(signal, &OnEndSignal, this));
+}
+
+gboolean GtkToolkit::OnEndSignal(gpointer data) {
+  static_cast<GtkToolkit*>(data)->CloseEverything();
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkToolkit::CloseEverything() {
+  ending_ = true;
+  // An open box is closed as by its close box, and each window goes as by
+  // its own: every window's destroying notification runs as usual.
+  if (messageBox_) gtk_dialog_response(GTK_DIALOG(messageBox_), GTK_RESPONSE_DELETE_EVENT);
+  bool any = false;
+  for (auto& w : windows_) {
+    if (!w->exists_) continue;
+    w->RequestDestroy();
+    any = true;
+  }
+  if (!any) PostQuit(0);
 }
 
 GtkToolkit::~GtkToolkit() {
+  for (guint source : endSignalSources_) g_source_remove(source);
   // Windows still open go without notifications: the program is ending.
   for (auto& w : windows_) {
     w->Silence();
@@ -45,12 +72,7 @@ GtkToolkit::~GtkToolkit() {
 
 void* GtkToolkit::WebContext() {
   if (!webContext_) {
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_spell_checking_enabled(context, FALSE);
-    webContext_ = context;
+    webContext_ = NewGuardedWebContext();
   }
   return webContext_;
 }
@@ -159,13 +181,18 @@ int GtkToolkit::ShowMessageBox(std::string_view text, std::string_view title, in
       break;
   }
   int answer = 0;
+  void* outerBox = messageBox_;
+  messageBox_ = dialog;
   for (;;) {
-    answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    // The program is being ended: a box that cannot be closed answers No.
+    if (ending_) answer = GTK_RESPONSE_DELETE_EVENT;
+    else answer = gtk_dialog_run(GTK_DIALOG(dialog));
     if (answer > 0) break;
-    if (answer == GTK_RESPONSE_DELETE_EVENT && closeAnswer == 0) continue;
+    if (answer == GTK_RESPONSE_DELETE_EVENT && closeAnswer == 0 && !ending_) continue;
     answer = closeAnswer != 0 ? closeAnswer : kIdNo;
     break;
   }
+  messageBox_ = outerBox;
   gtk_widget_destroy(dialog);
   for (auto& [w, enabled] : others) {
     if (w->exists_) w->SetEnabled(enabled);

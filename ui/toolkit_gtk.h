@@ -79,8 +79,14 @@ class GtkToolkit : public Toolkit {
   GtkFormWindow& Create(const WindowForm& form, WindowEvents events);
   void WindowDestroyed(GtkFormWindow& window);
   void PostQuit(int code);
+  // Ends the program as its user would: closes an open message box and every
+  // window through its close box. Called from the main loop on SIGTERM, SIGINT
+  // and SIGHUP.
+  void CloseEverything();
+  static int OnEndSignal(void* self);
   // The web context every browser shares (WebKitWebContext*): ephemeral, so
-  // nothing is kept between runs or shared between tests.
+  // nothing is kept between runs or shared between tests, and guarded
+  // (web_guard_gtk.h).
   void* WebContext();
 
   bool ready_ = false;
@@ -90,6 +96,9 @@ class GtkToolkit : public Toolkit {
   std::vector<std::unique_ptr<GtkFormWindow>> windows_;
   std::unique_ptr<GlobalHotkeys> hotkeys_;
   void* webContext_ = nullptr;
+  std::vector<unsigned> endSignalSources_;  // the GLib sources of the end signals
+  bool ending_ = false;                     // an end signal came
+  void* messageBox_ = nullptr;              // the GtkWidget* of the open message box, if any
   // The last frame seen per decorated border (resizable, fixed), so that the
   // next window starts with the right client size.
   Frame knownFrames_[2];

@@ -31,6 +31,10 @@ namespace plimsar {
 
 namespace {
 
+// How far the received body may run ahead of the caller's reads before the
+// transfer waits.
+constexpr std::size_t kPendingLimit = 1024 * 1024;
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -237,6 +241,9 @@ class CurlRequest : public InternetRequest {
 
   void DrainBody() {
     discard_ = true;
+    // What waits unread goes first, so a paused transfer goes on.
+    pending_.clear();
+    pendingStart_ = 0;
     while (!done_) Pump();
     discard_ = false;
     pending_.clear();
@@ -257,6 +264,7 @@ class CurlRequest : public InternetRequest {
     statusLine_.clear();
     pending_.clear();
     pendingStart_ = 0;
+    paused_ = false;
 
     std::string proxy;
     if (settings_.access == InternetAccess::kProxy) proxy = ProxyForScheme(settings_.proxyName, target_.secure);
@@ -336,6 +344,12 @@ class CurlRequest : public InternetRequest {
       result_ = CURLE_OPERATION_TIMEDOUT;
       return;
     }
+    if (paused_ && pending_.size() - pendingStart_ < kPendingLimit) {
+      // The caller read on: the held piece is delivered again, now or at the
+      // next perform.
+      paused_ = false;
+      curl_easy_pause(easy_, CURLPAUSE_CONT);
+    }
     int running = 0;
     // One perform reads the socket once; go on while it keeps giving data, so
     // that a fast sender is read in few rounds (a few buffers at most).
@@ -389,6 +403,12 @@ class CurlRequest : public InternetRequest {
     if (request->discard_) return size * count;
     // Past the body limit nobody reads on: end the transfer.
     if (request->pending_.size() - request->pendingStart_ > kMaxResponseBody) return 0;
+    // A fast sender waits while the caller has not read what came: the
+    // transfer's own buffer is at most kPendingLimit ahead of the caller.
+    if (request->pending_.size() - request->pendingStart_ >= kPendingLimit) {
+      request->paused_ = true;
+      return CURL_WRITEFUNC_PAUSE;
+    }
     request->pending_.append(data, size * count);
     return size * count;
   }
@@ -415,6 +435,7 @@ class CurlRequest : public InternetRequest {
   std::vector<std::pair<std::string, std::string>> response_;
   std::string pending_;
   std::size_t pendingStart_ = 0;
+  bool paused_ = false;  // the transfer waits until the caller reads
   RequestClock clock_;
   bool timedOut_ = false;
 };

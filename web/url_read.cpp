@@ -60,6 +60,10 @@ Bytes ReadUrlBytes(std::string_view address) {
   for (;;) {
     std::size_t read = 0;
     if (!request->Read(buffer.data(), piece, &read) || read == 0) break;
+    // Room for the whole cap at the first piece that does not fit: its pages
+    // are only taken as they are written, and the buffer never doubles past
+    // the cap.
+    if (result.size() + read > result.capacity()) result.reserve(kMaxResponseBody + piece);
     result.insert(result.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read));
     if (result.size() > kMaxResponseBody) return {};
   }

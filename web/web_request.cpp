@@ -121,14 +121,16 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
 
   Buffer body;
   bool tooLarge = false;
-  bool sized = false;
+  // The declared length sizes the buffer; a body longer than declared, or
+  // without a length, gets room for the whole cap in one step. Pages of that
+  // room are only taken as they are written, and the buffer never doubles past
+  // the cap: the body's memory stays within the cap and one copy of what came
+  // before the step.
+  body.reserve(DeclaredLength(*request) + kReadChunk);
   for (;;) {
     // Each piece is read into a fresh zero-filled 1024 bytes at the body's end.
     const std::size_t had = body.size();
-    if (!sized) {
-      body.reserve(DeclaredLength(*request) + kReadChunk);
-      sized = true;
-    }
+    if (had + kReadChunk > body.capacity()) body.reserve(kMaxResponseBody + kReadChunk);
     body.resize(had + kReadChunk);
     std::size_t read = 0;
     request->Read(reinterpret_cast<std::uint8_t*>(body.data()) + had, kReadChunk, &read);

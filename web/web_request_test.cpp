@@ -229,6 +229,20 @@ TEST_F(WebRequestTest, BodiesOfEveryShape) {
   EXPECT_EQ(WebGet(server.Url("/cut")), std::string(2000, 'c'));
 }
 
+// Bodies of several MiB, which the transfer receives faster than the caller
+// reads (it then waits for the caller): every byte arrives once and in order.
+TEST_F(WebRequestTest, BodiesFasterThanTheirReaderArriveWhole) {
+  std::string large(6u << 20, ' ');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  server.On("/length", Reply::Make(200, {}, large));
+  server.On("/chunked", Reply::Chunked(200, {}, large, 65536));
+  server.On("/eof", Reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", large});
+  for (const char* path : {"/length", "/chunked", "/eof"}) {
+    EXPECT_TRUE(WebGet(server.Url(path)) == large) << path;
+    EXPECT_TRUE(S(ReadUrlBytes(server.Url(path))) == large) << path;
+  }
+}
+
 TEST_F(WebRequestTest, EndlessBodyGivesTheEmptyResult) {
   Reply endless = Reply{"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", std::string(65536, 'e')};
   endless.endless = true;

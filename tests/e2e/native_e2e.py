@@ -229,11 +229,14 @@ class Run:
         if not os.path.exists(self.settings_file):
             return values
         with open(self.settings_file, "rb") as f:
-            for line in f.read().split(b"\n"):
-                path, sep, value = line.partition(b"=")
-                if sep and not line.startswith(b"#"):
-                    unescape = lambda b: re.sub(rb"%([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), b)
-                    values[unescape(path).decode("gbk").lower()] = unescape(value).decode("gbk")
+            content = f.read()
+        # UTF-8; an escape stands for code page 936 bytes.
+        text = content.decode("utf-8").encode("gbk")
+        for line in text.split(b"\n"):
+            path, sep, value = line.partition(b"=")
+            if sep and not line.startswith(b"#"):
+                unescape = lambda b: re.sub(rb"%([0-9A-Fa-f]{2})", lambda m: bytes([int(m.group(1), 16)]), b)
+                values[unescape(path).decode("gbk").lower()] = unescape(value).decode("gbk")
         return values
 
     def setting(self, path):
@@ -580,7 +583,10 @@ def window_manager_running():
     return "window id" in value
 
 
-def main():
+def run_driver(driver, scenarios, server=None):
+    """Parses a native driver's options, checks the display and runs
+    `scenarios` (functions of a Session) in order; `server(pages)` makes the
+    fixture server when the demo's own is not enough. The process's exit code."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--pages", required=True)
@@ -590,14 +596,16 @@ def main():
     for name in ("program", "pages", "artifacts"):
         setattr(args, name, os.path.abspath(getattr(args, name)))
     os.makedirs(args.artifacts, exist_ok=True)
-    if display_missing("native_e2e"):
+    if display_missing(driver):
         return 1
     if not window_manager_running():
-        print("native_e2e: no window manager on %s; scripts/test.sh starts openbox" % os.environ["DISPLAY"])
+        print("%s: no window manager on %s; scripts/test.sh starts openbox" % (driver, os.environ["DISPLAY"]))
         return 1
     session = Session(args)
+    if server:
+        session.server.stop()
+        session.server = server(args.pages)
     failures = 0
-    scenarios = (offline_start, first_run, next_run, rules_run)
     if args.only:
         scenarios = tuple(f for f in scenarios if f.__name__ == args.only)
     try:
@@ -622,4 +630,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run)))

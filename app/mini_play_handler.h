@@ -18,12 +18,27 @@ inline constexpr int kWrongAddressStyle = 48;  // MB_OK | MB_ICONEXCLAMATION
 // The TutorialFlag value that means the tutorial has been shown in this run.
 inline constexpr std::string_view kTutorialShown = "关";
 
-// Fetches the page whose address is in 编辑框1 (taken as it is, empty included),
-// tries the site rules in order and points 超文本浏览框1 at the first rule's
-// player address. When no rule matches: the warning box (always-on-top off
-// around it, on afterwards) if TutorialFlag is exactly "关", otherwise MainWindow
-// is hidden and TutorialWindow runs in dialog mode. Blocks while fetching.
+// Starts a mini play of the address in 编辑框1 (taken as it is, empty
+// included): the page work (program.miniPlayPageWork, or the program's own:
+// fetch the page, try the site rules in order) runs off the GUI thread, and
+// when its result arrives FinishMiniPlay goes on with it on the GUI thread. A
+// mini play still pending is replaced: its result is dropped. Returns at once.
 void MiniPlay(Program& program);
+
+// The rest of mini play on the GUI thread, with the page work's result: points
+// 超文本浏览框1 at `playerAddress`; when it is empty, the warning box
+// (always-on-top off around it, on afterwards) if TutorialFlag is exactly "关",
+// otherwise MainWindow is hidden and TutorialWindow runs in dialog mode.
+void FinishMiniPlay(Program& program, const Text& playerAddress);
+
+// Esc in MainWindow: a pending mini play is abandoned, so nothing follows from
+// its result. Nothing else changes.
+void AbandonMiniPlay(Program& program);
+
+// The program's own page work: fetches `pageAddress` with WebGet and resolves
+// the page with three rule objects of its own, made before the fetch and
+// released after the rules, on the thread that runs it.
+MiniPlayPageWork SiteRulesPageWork(const Text& tudouWebHost);
 
 }  // namespace plimsar
 

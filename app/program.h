@@ -14,6 +14,7 @@
 #include "regex/regex_object.h"
 #include "text/text.h"
 #include "ui/toolkit.h"
+#include "ui/worker_threads.h"
 
 namespace plimsar {
 
@@ -64,6 +65,18 @@ struct MainWindowHandlers {
   std::function<void()> counterPageReady;
 };
 
+// Mini play's page work: the page address typed becomes the player address to
+// show, or the empty text when no site rule recognises the page. It runs off
+// the GUI thread, so it must not touch windows or settings.
+using MiniPlayPageWork = std::function<Text(const Text& pageAddress)>;
+
+// The mini play whose page work is running, if any. Each start takes the next
+// generation; a result is used only while its generation is the pending one.
+struct MiniPlayState {
+  unsigned generation = 0;
+  bool pending = false;
+};
+
 // One run of the program.
 struct Program {
   // A program before start-up: no window, no CounterRegex, no hotkeys, and the
@@ -83,6 +96,9 @@ struct Program {
   // The usage counter's regular-expression object: created by start-up before
   // any window, released by the exit step; empty outside that span.
   std::unique_ptr<RegexObject> CounterRegex;
+  // The update check's own regular-expression object: made when the first
+  // activation's handling starts, released when it ends (after ShowUsageCount).
+  std::unique_ptr<RegexObject> UpdateRegex;
   // Ids of the F11 (search bar) and F10 (title bar) hotkey registrations; 0 for
   // a registration that failed or was not made.
   int SearchBarHotkeyId = 0;
@@ -93,6 +109,13 @@ struct Program {
   bool exitStepPending = false;
   // MainWindow's handlers; tests may replace them before MainWindow loads.
   MainWindowHandlers handlers;
+  // Mini play's page work; empty for the program's own (a fetch, then the site
+  // rules with config.tudouWebHost). Tests may set their own.
+  MiniPlayPageWork miniPlayPageWork;
+  MiniPlayState miniPlay;
+  // The workers of the fetches and page work. Last, so that it goes first and
+  // waits for its threads while everything they could reach still exists.
+  ui::WorkerThreads workers{toolkit};
 };
 
 // The handlers the program runs for `program`: MiniPlay, the first-activation

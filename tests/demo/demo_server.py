@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(os.path.dirname(HERE), "pages")
 
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-from e2e_support import PageHandler, serve_in_background  # noqa: E402
+from e2e_support import PageHandler, serve_in_background, slowed  # noqa: E402
 
 # The paths of the program's own addresses (app/config.cpp).
 SHARE_PATH = "/s/1kTnVrJx"
@@ -67,6 +67,7 @@ class DemoServer:
 
     def __init__(self, pages=PAGES, port=0, notice="notice_current.html", echo=False):
         self.requests = []
+        self.answered = []  # the targets answered so far, in order
         self.lock = threading.Lock()
         self.echo = echo
         server = self
@@ -76,7 +77,9 @@ class DemoServer:
                 agent = self.headers.get("User-Agent", "")
                 with server.lock:
                     server.requests.append((self.path, agent))
-                body, kind, what = server.reply(self.path)
+                body, kind, what = server.reply(slowed(self.path))
+                with server.lock:
+                    server.answered.append(self.path)
                 if server.echo:
                     print("demo: GET %s  (%s)" % (self.path, what), flush=True)
                 self.send_page(body, kind)
@@ -131,6 +134,11 @@ class DemoServer:
         with self.lock:
             return sum(1 for p, a in self.requests
                        if p.split("?")[0] == path and (agent_has is None or agent_has in a))
+
+    def was_answered(self, target):
+        """Whether a request for exactly `target` has had its answer."""
+        with self.lock:
+            return target in self.answered
 
     def asked_exactly(self, target):
         with self.lock:

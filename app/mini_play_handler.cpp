@@ -33,19 +33,46 @@ void ReportRuleFileMistakes(Program& program, const std::vector<Text>& reports) 
 
 }  // namespace
 
+MiniPlayPageWork RulesPageWork(RuleSet rules) {
+  return [rules = std::move(rules)](const Text& pageAddress) {
+    // The rules' regular-expression objects are made and released on the
+    // worker that uses them.
+    return FetchAndResolvePlay(pageAddress, FetchPage, rules);
+  };
+}
+
 void MiniPlay(Program& program) {
   ui::Window* window = program.MainWindow;
   if (window == nullptr || !window->Exists()) return;
   ui::Control* addressBox = window->FindControl(kAddressBox);
   const Text address = addressBox != nullptr ? addressBox->GetText() : Text();
 
+  // A mini play still pending is replaced now: its outcome must not arrive
+  // while a box below is open.
+  const unsigned generation = ++program.miniPlay.generation;
+  program.miniPlay.pending = false;
+
   // The rules as the files are now; a file's mistakes are said once per change.
   std::vector<Text> reports;
-  const RuleSet rules = program.ruleFiles.Snapshot(program.config.tudouWebHost, &reports);
+  RuleSet rules = program.ruleFiles.Snapshot(program.config.tudouWebHost, &reports);
   ReportRuleFileMistakes(program, reports);
-  if (!window->Exists()) return;
+  if (!window->Exists() || program.miniPlay.generation != generation) return;
 
-  const PlayOutcome outcome = FetchAndResolvePlay(address, FetchPage, rules);
+  MiniPlayPageWork work = program.miniPlayPageWork ? program.miniPlayPageWork : RulesPageWork(std::move(rules));
+  program.miniPlay.pending = true;
+  Program* p = &program;
+  program.workers.Run<PlayOutcome>([work = std::move(work), address] { return work(address); },
+                                   [p, generation](PlayOutcome& outcome) {
+                                     // A newer mini play replaced this one, or Esc abandoned it.
+                                     if (!p->miniPlay.pending || p->miniPlay.generation != generation) return;
+                                     p->miniPlay.pending = false;
+                                     FinishMiniPlay(*p, outcome);
+                                   });
+}
+
+void FinishMiniPlay(Program& program, const PlayOutcome& outcome) {
+  ui::Window* window = program.MainWindow;
+  if (window == nullptr || !window->Exists()) return;
   if (!outcome.playerAddress.empty()) {
     if (ui::Control* player = window->FindControl(kPlayerBrowser))
       player->SetPlayerAddress(outcome.playerAddress, outcome.referer);
@@ -61,5 +88,7 @@ void MiniPlay(Program& program) {
   window->SetVisible(false);
   LoadTutorialWindow(program);
 }
+
+void AbandonMiniPlay(Program& program) { program.miniPlay.pending = false; }
 
 }  // namespace plimsar

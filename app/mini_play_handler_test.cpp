@@ -5,8 +5,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "app/forms/forms.h"
 #include "app/program.h"
@@ -254,6 +258,145 @@ TEST_F(MiniPlayTest, BrokenRulesFileIsSaidOnceAndTheRestStillPlays) {
   EXPECT_EQ(program.toolkit().MessageBoxes().size(), 1u) << "said once while the file stays as it is";
   std::ifstream in(rulesFile, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), broken);
+}
+
+// Page work held back per address until the test lets it go: it stands for a
+// slow server, so the test can act while a mini play is pending.
+class HeldPageWork {
+ public:
+  // The page work: answers "player:<address>", or nothing for an address
+  // ending in "unknown", once Release(address) has been called.
+  MiniPlayPageWork Work() {
+    return [this](const Text& address) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      started_.insert(address);
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return Released(address); });
+      PlayOutcome outcome;
+      if (address.size() < 7 || address.substr(address.size() - 7) != "unknown")
+        outcome.playerAddress = Text("player:" + address);
+      return outcome;
+    };
+  }
+  // Waits until the work for `address` has started.
+  void AwaitStart(const Text& address) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return started_.count(address) > 0; });
+  }
+  void Release(const Text& address) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_.insert(address);
+    changed_.notify_all();
+  }
+  // Lets every piece of work go, now and later.
+  void ReleaseAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    all_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  bool Released(const Text& address) { return all_ || released_.count(address) > 0; }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<Text> started_, released_;
+  bool all_ = false;
+};
+
+class PendingMiniPlayTest : public MiniPlayTest {
+ protected:
+  void SetUp() override {
+    MiniPlayTest::SetUp();
+    program.state().miniPlayPageWork = held.Work();
+    // The loops do not wait for held work: the test acts while it is pending.
+    program.toolkit().awaitCalls = nullptr;
+    program.toolkit().dialogHook = [&](ui::FakeWindow& dialog) {
+      ++tutorials;
+      program.toolkit().Click(dialog, "按钮2");
+    };
+  }
+  // The held work goes before the program: its workers end first.
+  void TearDown() override {
+    held.ReleaseAll();
+    while (program.state().workers.Running() > 0) std::this_thread::yield();
+  }
+
+  // Lets the work for `address` go and runs the GUI thread until its result
+  // has been handled (used or dropped).
+  void Arrive(const Text& address) {
+    const int running = program.state().workers.Running();
+    held.Release(address);
+    // A worker posts its result before it counts as finished.
+    while (program.state().workers.Running() >= running) std::this_thread::yield();
+    program.toolkit().RunPending();
+  }
+
+  HeldPageWork held;
+  int tutorials = 0;
+};
+
+TEST_F(PendingMiniPlayTest, ANewPlayReplacesThePendingOneAndEscAbandonsIt) {
+  struct Case {
+    const char* what;
+    bool escape;         // Esc after the first play
+    bool second;         // a second play of "b" before the first's result
+    const char* player;  // what the player shows at the end; "" for its start address
+  };
+  const Case cases[] = {
+      {"the first play alone plays", false, false, "player:a"},
+      {"a second play replaces the first", false, true, "player:b"},
+      {"Esc abandons the play", true, false, ""},
+      {"after Esc the next play plays at once", true, true, "player:b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text start = player->Address();
+    const std::string first = std::string(c.what) + " a";
+    Play(first);
+    held.AwaitStart(first);
+    EXPECT_TRUE(program.state().miniPlay.pending);
+    // The GUI thread goes on while the page work runs: F11 acts at once.
+    ASSERT_TRUE(program.toolkit().PressKey(122));
+    EXPECT_FALSE(main->Find(kSearchBar)->Visible());
+    ASSERT_TRUE(program.toolkit().PressKey(122));
+    if (c.escape) {
+      ASSERT_TRUE(program.toolkit().Type(27));
+      EXPECT_FALSE(program.state().miniPlay.pending);
+      EXPECT_TRUE(main->Exists()) << "Esc closes nothing";
+    }
+    const std::string second = std::string(c.what) + " b";
+    if (c.second) {
+      Play(second);
+      held.AwaitStart(second);
+      Arrive(second);
+    }
+    Arrive(first);
+    std::string expected = c.player;
+    if (expected == "player:a") expected = "player:" + first;
+    if (expected == "player:b") expected = "player:" + second;
+    EXPECT_EQ(player->Address(), expected.empty() ? start : Text(expected));
+    EXPECT_FALSE(program.state().miniPlay.pending);
+  }
+  // Nothing ever followed from a dropped result.
+  EXPECT_EQ(tutorials, 0);
+  EXPECT_TRUE(program.toolkit().MessageBoxes().empty());
+  EXPECT_TRUE(program.toolkit().Errors().empty());
+}
+
+TEST_F(PendingMiniPlayTest, AnAbandonedUnknownPageOpensNoTutorialButTheNextOneDoes) {
+  Play("first unknown");
+  held.AwaitStart("first unknown");
+  ASSERT_TRUE(program.toolkit().Type(27));
+  Arrive("first unknown");
+  EXPECT_EQ(tutorials, 0);
+  EXPECT_TRUE(main->Visible());
+
+  Play("second unknown");
+  held.AwaitStart("second unknown");
+  Arrive("second unknown");
+  EXPECT_EQ(tutorials, 1);
+  EXPECT_EQ(ReadSetting(TutorialFlag), kTutorialShown);
 }
 
 }  // namespace

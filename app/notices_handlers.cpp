@@ -3,17 +3,25 @@
 #include "app/settings_store.h"
 #include "notices/update_check.h"
 #include "notices/usage_counter.h"
+#include "web/url_read.h"
 
 namespace plimsar {
 
 void OnMainWindowFirstActivated(Program& program) {
-  RegexObject updateRegex;
-  CheckForUpdate(program, updateRegex);
-  ShowUsageCount(program);
+  // The object is made and released on the GUI thread, which alone uses it.
+  program.UpdateRegex = std::make_unique<RegexObject>();
+  const Text noticeUrl = program.config.updateNoticeUrl;
+  Program* p = &program;
+  program.workers.Run<Bytes>([noticeUrl] { return ReadUrlBytes(noticeUrl); },
+                             [p](Bytes& notice) {
+                               CheckForUpdate(*p, *p->UpdateRegex, notice);
+                               ShowUsageCount(*p);
+                               p->UpdateRegex.reset();
+                             });
 }
 
-void CheckForUpdate(Program& program, RegexObject& updateRegex) {
-  const Text download = FindUpdateDownload(program.config.updateNoticeUrl, updateRegex, [&program] {
+void CheckForUpdate(Program& program, RegexObject& updateRegex, const Bytes& notice) {
+  const Text download = FindUpdateDownload(program.config.updateNoticeUrl, notice, updateRegex, [&program] {
     return program.toolkit.ShowMessageBox(kUpdateQuestionText, kUpdateQuestionTitle, kUpdateQuestionStyle) ==
            ui::kIdYes;
   });

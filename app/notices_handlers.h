@@ -18,16 +18,19 @@ inline constexpr int kUpdateQuestionStyle = 36;  // MB_YESNO | MB_ICONQUESTION
 // What FirstRunFlag is written with once the share page has been shown.
 inline constexpr std::string_view kFirstRunVisited = "假";
 
-// Creates the update check's own RegexObject, runs CheckForUpdate and then
-// ShowUsageCount, and releases the object. A destruction of MainWindow that the
-// update check requests is only queued, so ShowUsageCount always runs first.
+// Creates the update check's own RegexObject (program.UpdateRegex) and starts
+// the notice's read off the GUI thread; when it arrives, runs CheckForUpdate
+// and then ShowUsageCount on the GUI thread and releases the object. A
+// destruction of MainWindow that the update check requests is only queued, so
+// ShowUsageCount always runs first. Returns at once.
 void OnMainWindowFirstActivated(Program& program);
 
-// Reads the configured notice and, when it names another version, asks the
-// update question. On Yes takes the download address from the notice again with
-// `updateRegex` and, when that is an http or https address, hands it to the
-// shell and queues the destruction of MainWindow. Blocks while reading.
-void CheckForUpdate(Program& program, RegexObject& updateRegex);
+// With `notice`, the first read of the configured notice: when it names another
+// version, asks the update question. On Yes takes the download address from
+// the notice read again with `updateRegex` and, when that is an http or https
+// address, hands it to the shell and queues the destruction of MainWindow.
+// Blocks while reading again.
+void CheckForUpdate(Program& program, RegexObject& updateRegex, const Bytes& notice);
 
 // Fetches the share page, runs the count pattern on CounterRegex, sets the
 // caption to the prefix and the count (also when empty) and switches

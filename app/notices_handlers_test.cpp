@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "app/forms/forms.h"
@@ -84,8 +85,6 @@ TEST(CheckForUpdate, AsksOnlyForAnotherVersionAndOpensOnlyWebAddresses) {
     program.toolkit().messageBoxAnswerer = [&](const Text&, const Text&, int) { return c.answer; };
 
     ui::FakeWindow& main = program.LoadMain(NoticeHandlers(program.state()));
-    const bool existsAfterHandling = main.Exists();
-    program.toolkit().RunPending();
 
     const auto& boxes = program.toolkit().MessageBoxes();
     ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u) << c.what;
@@ -103,8 +102,9 @@ TEST(CheckForUpdate, AsksOnlyForAnotherVersionAndOpensOnlyWebAddresses) {
     }
     EXPECT_EQ(program.RequestsFor(program.NoticePath()), !c.serve ? 0 : (c.asked && c.answer == ui::kIdYes ? 2 : 1))
         << c.what;
-    // The destruction, when requested, waits until the whole handling is over.
-    EXPECT_TRUE(existsAfterHandling) << c.what;
+    // The destruction, when requested, waits until the whole handling is over:
+    // the counter's caption reached the window while it existed.
+    EXPECT_EQ(main.CaptionLog().size(), 1u) << c.what;
     EXPECT_EQ(main.Exists(), !accepted) << c.what;
     EXPECT_EQ(main.DestroyingCount(), accepted ? 1 : 0) << c.what;
     // The usage counter ran in every case.
@@ -206,17 +206,8 @@ TEST(FirstActivation, AcceptedUpdateEndsTheProgramAfterTheCounter) {
   ASSERT_TRUE(program.Started());
   program.Serve(program.NoticePath(), TestPage("notice.html", program.host()));
   program.toolkit().messageBoxAnswerer = [](const Text&, const Text&, int) { return ui::kIdYes; };
-  bool aliveAfterHandling = false;
-  Text captionAfterHandling;
-  bool topmostAfterHandling = false;
   Program& state = program.state();
   state.handlers = NoticeHandlers(state);
-  state.handlers.firstActivation = [&] {
-    OnMainWindowFirstActivated(state);
-    aliveAfterHandling = state.MainWindow->Exists();
-    captionAfterHandling = state.MainWindow->Caption();
-    topmostAfterHandling = state.MainWindow->Topmost();
-  };
   int exitCode = -1;
   try {
     RunProgram(state);
@@ -226,11 +217,13 @@ TEST(FirstActivation, AcceptedUpdateEndsTheProgramAfterTheCounter) {
   EXPECT_EQ(exitCode, 0);
   ASSERT_EQ(program.toolkit().ShellOpens().size(), 1u);
   EXPECT_EQ(program.toolkit().ShellOpens()[0], "http://" + program.host() + "/download/Plimsar-4120.zip");
-  EXPECT_TRUE(aliveAfterHandling);
-  EXPECT_EQ(captionAfterHandling, Gbk(U8(u8"Plimsar 使用人数：12,345")));
-  EXPECT_TRUE(topmostAfterHandling);
   ui::FakeWindow* main = program.toolkit().Find("MainWindow");
   ASSERT_NE(main, nullptr);
+  // A destroyed window takes no caption and no always-on-top: both were set
+  // while it still existed, after the question.
+  ASSERT_EQ(main->CaptionLog().size(), 1u);
+  EXPECT_EQ(main->CaptionLog()[0], Gbk(U8(u8"Plimsar 使用人数：12,345")));
+  EXPECT_EQ(main->TopmostLog(), std::vector<bool>{true});
   EXPECT_FALSE(main->Exists());
   EXPECT_EQ(main->DestroyingCount(), 1);
   EXPECT_EQ(ReadSetting(TutorialFlag), Gbk(U8(u8"开")));

@@ -12,9 +12,11 @@
 
 #include "app/config.h"
 #include "regex/regex_object.h"
+#include "resolve/mini_play.h"
 #include "resolve/rule_set.h"
 #include "text/text.h"
 #include "ui/toolkit.h"
+#include "ui/worker_threads.h"
 
 namespace plimsar {
 
@@ -65,6 +67,18 @@ struct MainWindowHandlers {
   std::function<void()> counterPageReady;
 };
 
+// Mini play's page work: the page address typed becomes the player to show
+// (address and referer), or an empty outcome when no site rule recognises the
+// page. It runs off the GUI thread, so it must not touch windows or settings.
+using MiniPlayPageWork = std::function<PlayOutcome(const Text& pageAddress)>;
+
+// The mini play whose page work is running, if any. Each start takes the next
+// generation; a result is used only while its generation is the pending one.
+struct MiniPlayState {
+  unsigned generation = 0;
+  bool pending = false;
+};
+
 // One run of the program.
 struct Program {
   // A program before start-up: no window, no CounterRegex, no hotkeys, and the
@@ -84,6 +98,9 @@ struct Program {
   // The usage counter's regular-expression object: created by start-up before
   // any window, released by the exit step; empty outside that span.
   std::unique_ptr<RegexObject> CounterRegex;
+  // The update check's own regular-expression object: made when the first
+  // activation's handling starts, released when it ends (after ShowUsageCount).
+  std::unique_ptr<RegexObject> UpdateRegex;
   // Ids of the F11 (search bar) and F10 (title bar) hotkey registrations; 0 for
   // a registration that failed or was not made.
   int SearchBarHotkeyId = 0;
@@ -97,6 +114,13 @@ struct Program {
   // The rules files mini play reads (the user's and the shipped one); tests
   // may point them elsewhere.
   RuleFiles ruleFiles = RuleFiles::OfThisProgram();
+  // Mini play's page work; empty for the program's own (a fetch, then the rules
+  // of ruleFiles' snapshot). Tests may set their own.
+  MiniPlayPageWork miniPlayPageWork;
+  MiniPlayState miniPlay;
+  // The workers of the fetches and page work. Last, so that it goes first and
+  // waits for its threads while everything they could reach still exists.
+  ui::WorkerThreads workers{toolkit};
 };
 
 // The handlers the program runs for `program`: MiniPlay, the first-activation

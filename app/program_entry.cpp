@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/gui_heartbeat.h"
 #include "app/program.h"
 #include "app/startup.h"
 #include "regex/regex_object.h"
@@ -32,6 +33,11 @@ void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
     // PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
     if (const Text report = EnvironmentText("PLIMSAR_REPORT_REGEX_ENGINE"); !report.empty()) {
       std::ofstream(report) << RegexEngineName();
+    }
+    // And how long its GUI thread goes without handling its messages, in the
+    // file PLIMSAR_REPORT_GUI_STALLS names (see gui_heartbeat.h).
+    if (const Text report = EnvironmentText("PLIMSAR_REPORT_GUI_STALLS"); !report.empty()) {
+      StartGuiHeartbeat(toolkit, report);
     }
   }
   Program program(toolkit, ConfigOfBuild(build));

@@ -26,7 +26,8 @@ ProgramConfig ConfigOfBuild(ProgramBuild build);
 // (RunProgram). Never returns. The fixture build first takes the request
 // deadline from PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set, and
 // writes the name of its regex engine (RegexEngineName) to the file
-// PLIMSAR_REPORT_REGEX_ENGINE names.
+// PLIMSAR_REPORT_REGEX_ENGINE names, and the GUI thread's stalls to the file
+// PLIMSAR_REPORT_GUI_STALLS names (StartGuiHeartbeat).
 [[noreturn]] void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build);
 
 // The environment variable `name` (ASCII) as a code page 936 text; empty when

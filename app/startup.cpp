@@ -5,6 +5,7 @@
 
 #include "app/forms/forms.h"
 #include "app/main_window.h"
+#include "app/mini_play_handler.h"
 
 namespace plimsar {
 
@@ -59,6 +60,7 @@ ui::Window* LoadMainWindow(Program& program) {
   events.feedback = [p](const Text& control, int first, int second) {
     if (control == kHotkeyLabel) OnHotkeyFeedback(*p, first, second);
   };
+  events.escapePressed = [p] { AbandonMiniPlay(*p); };
   events.documentReady = [p](const Text& control) {
     if (control == kCounterBrowser && p->handlers.counterPageReady) p->handlers.counterPageReady();
   };

@@ -9,9 +9,9 @@ bool IsWebAddress(std::string_view address) {
   return Find(address, "http://", 1, true) == 1 || Find(address, "https://", 1, true) == 1;
 }
 
-Text FindUpdateDownload(std::string_view noticeUrl, RegexObject& updateRegex,
+Text FindUpdateDownload(std::string_view noticeUrl, const Bytes& firstRead, RegexObject& updateRegex,
                         const std::function<bool()>& acceptUpdate) {
-  const Text notice = Utf8BytesToGbkText(ReadUrlBytes(noticeUrl));
+  const Text notice = Utf8BytesToGbkText(firstRead);
   const Text version = TextBetween(notice, kVersionStartMarker, kVersionEndMarker);
   // An unreadable notice, or one without a title, tells nothing about a newer
   // version, so there is nothing to ask.

@@ -21,13 +21,13 @@ inline constexpr std::string_view kVersionEndMarker = "</h2>";
 // Group 1 is the download address in the notice's body.
 inline constexpr std::string_view kDownloadPattern = "clearfix\"> <p>(.*?)</p> </div>";
 
-// Reads `noticeUrl` and, when its version text is neither empty nor "4119",
-// asks `acceptUpdate`. When it answers true, reads the notice again and takes
-// the download address from it with `updateRegex` (the caller's own object).
-// Returns that address when it is an http or https address, else the empty
-// text (no question, a refusal, or anything else on the page). Blocks while
-// reading.
-Text FindUpdateDownload(std::string_view noticeUrl, RegexObject& updateRegex,
+// Takes the version from `firstRead` (what ReadUrlBytes gave for `noticeUrl`)
+// and, when it is neither empty nor "4119", asks `acceptUpdate`. When it
+// answers true, reads the notice again and takes the download address from it
+// with `updateRegex` (the caller's own object). Returns that address when it is
+// an http or https address, else the empty text (no question, a refusal, or
+// anything else on the page). Blocks while reading again.
+Text FindUpdateDownload(std::string_view noticeUrl, const Bytes& firstRead, RegexObject& updateRegex,
                         const std::function<bool()>& acceptUpdate);
 
 // Whether `address` may be handed to the shell as a download: it begins with

@@ -292,7 +292,7 @@ LRESULT CALLBACK KeyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
   if (!self || !self->originalProc_) return DefWindowProcW(hwnd, message, wParam, lParam);
   WNDPROC original = self->originalProc_;
   if (message == WM_KEYDOWN) {
-    if (wParam == VK_ESCAPE && self->window_.CloseOnEscape()) return 0;
+    if (wParam == VK_ESCAPE && self->window_.HandleEscape()) return 0;
     if (self->form_.kind == ControlKind::kEdit) {
       self->window_.RaiseKeyDown(self->form_.name, static_cast<int>(wParam));
       if (!IsWindow(hwnd)) return 0;

@@ -1,6 +1,7 @@
 #include "ui/fake_toolkit.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "ui/form_layout.h"
@@ -270,7 +271,7 @@ FakeControl* FakeWindow::Focused() {
 // ---------------------------------------------------------------- FakeToolkit
 
 FakeToolkit::FakeToolkit() = default;
-FakeToolkit::~FakeToolkit() = default;
+FakeToolkit::~FakeToolkit() { calls_.Close(); }
 
 int FakeToolkit::FrameWidth(Border border) {
   switch (border) {
@@ -375,6 +376,7 @@ FakeToolkit::LoopEnd FakeToolkit::Pump(const std::function<bool()>& done, bool u
       action();
       continue;
     }
+    if (calls_.RunQueued() > 0) continue;
     if (quitPosted_) return LoopEnd::kQuit;
     if (useScript && !script_.empty()) {
       auto action = std::move(script_.front());
@@ -382,6 +384,7 @@ FakeToolkit::LoopEnd FakeToolkit::Pump(const std::function<bool()>& done, bool u
       action();
       continue;
     }
+    if (AwaitCall()) continue;
     return LoopEnd::kStalled;
   }
 }
@@ -530,6 +533,11 @@ bool FakeToolkit::Type(unsigned virtualKey) {
     RunPending();
     return true;
   }
+  if (virtualKey == kEscapeKey && w->events_.escapePressed) {
+    w->Raise(w->events_.escapePressed);
+    RunPending();
+    return true;
+  }
   FakeControl* c = w->Focused();
   if (!c || c->Kind() != ControlKind::kEdit) return false;
   if (w->events_.keyDown) w->events_.keyDown(c->Name(), static_cast<int>(virtualKey), 0);
@@ -563,6 +571,19 @@ bool FakeToolkit::Close(Window& window) {
 }
 
 void FakeToolkit::Post(std::function<void()> action) { posted_.push_back(std::move(action)); }
+
+void FakeToolkit::PostToGuiThread(std::function<void()> call) { calls_.Push(std::move(call)); }
+
+bool FakeToolkit::AwaitCall() {
+  // In short slices, so that a worker that ends without a call (or whose call
+  // already ran) ends the wait at once.
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kCallWaitSeconds);
+  while (awaitCalls && awaitCalls() && std::chrono::steady_clock::now() < end) {
+    if (calls_.WaitForCall(kSlice)) return true;
+  }
+  return calls_.HasQueued();
+}
 
 void FakeToolkit::RunPending() {
   Pump([] { return false; }, false, false);

@@ -17,8 +17,10 @@
 // control with the keyboard (the form's initial focus, else its first edit box
 // or button; a clicked one takes it); keys typed go to the active window's one.
 //
-// Loops: posted actions (queued destructions, Post) are carried out in order by
-// RunMessageLoop and by every nested loop (message boxes, LoadDialog). When a
+// Loops: posted actions (queued destructions, Post, and the calls other threads
+// post with PostToGuiThread) are carried out in order by RunMessageLoop and by
+// every nested loop (message boxes, LoadDialog). While `awaitCalls` says so, a
+// loop with nothing else to do waits for a call from another thread. When a
 // loop has nothing posted and no quit, it takes the next scripted user action
 // (Script); when there is none either, it ends with a recorded error instead of
 // waiting for a user who will never come (RunMessageLoop then returns
@@ -39,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/posted_calls.h"
 #include "ui/toolkit.h"
 
 namespace plimsar {
@@ -219,8 +222,16 @@ class FakeToolkit : public Toolkit {
   void InterceptHotkeys(Window& owner, std::function<void(int id)> onHotkey) override;
   bool RegisterHotKey(Window& owner, int id, unsigned modifiers, unsigned virtualKey) override;
   [[noreturn]] void ExitProcess(int code) override;
+  void PostToGuiThread(std::function<void()> call) override;
 
   // --- Test set-up ---
+
+  // While set and true, a loop (main, nested, RunPending, RunUntil) that has
+  // nothing else to do waits for a call posted from another thread, at most
+  // kCallWaitSeconds each time, instead of going idle: set it to "a worker of
+  // the program is still running".
+  std::function<bool()> awaitCalls;
+  static constexpr int kCallWaitSeconds = 30;
 
   // Answers each message box; it runs while the box is open (inside its nested
   // loop: whatever it raises, and whatever that posts, is handled before the box
@@ -282,8 +293,9 @@ class FakeToolkit : public Toolkit {
   bool PressKey(unsigned virtualKey, unsigned modifiers = 0);
   // A key typed on the keyboard, no modifiers: a registered hotkey reaches its
   // owner as PressKey; any other key goes to the active window: Esc closes it
-  // when its form says escapeCloses, else the key reaches the keyDown of its
-  // edit box when that has the keyboard.
+  // when its form says escapeCloses, else raises its escapePressed when it has
+  // one; other keys reach the keyDown of its edit box when that has the
+  // keyboard.
   bool Type(unsigned virtualKey);
   // The user resizes the window so that its client area is w x h.
   bool ResizeClient(Window& window, int width, int height);
@@ -307,6 +319,9 @@ class FakeToolkit : public Toolkit {
   // left to do (scripted user actions count only with `useScript`). A `nested`
   // loop counts in LoopDepth; without it the loop already running dispatches.
   LoopEnd Pump(const std::function<bool()>& done, bool useScript, bool nested);
+  // Waits, while awaitCalls says so, for a call from another thread; whether
+  // one is queued.
+  bool AwaitCall();
   void WindowDestroyed();
   FakeWindow& Create(const WindowForm& form, WindowEvents events);
   void Error(std::string what) { errors_.push_back(std::move(what)); }
@@ -314,6 +329,7 @@ class FakeToolkit : public Toolkit {
   std::vector<std::unique_ptr<FakeWindow>> windows_;
   std::deque<std::function<void()>> posted_;
   std::deque<std::function<void()>> script_;
+  PostedCalls calls_;
   bool quitOnLastWindow_ = false;
   bool quitPosted_ = false;
   int quitCode_ = 0;

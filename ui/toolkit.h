@@ -138,6 +138,9 @@ struct WindowEvents {
   std::function<void(const Text& control, int keyCode, int unused)> keyDown;
   std::function<void(const Text& control, int first, int second)> feedback;
   std::function<void(const Text& control)> documentReady;  // a browser's document is ready
+  // Esc pressed while the window has the keyboard, in a form without
+  // escapeCloses; the key then goes no further.
+  std::function<void()> escapePressed;
 };
 
 // A control of a loaded window.
@@ -274,6 +277,12 @@ class Toolkit {
 
   // Ends the process at once with `code`; never returns.
   [[noreturn]] virtual void ExitProcess(int code) = 0;
+
+  // Runs `call` on the GUI thread, after the calls posted before it, from the
+  // message loop or any nested loop (dialogs, message boxes). The one call of
+  // the toolkit that any thread may make, for as long as the toolkit exists;
+  // calls still waiting when the toolkit goes are dropped.
+  virtual void PostToGuiThread(std::function<void()> call) = 0;
 };
 
 }  // namespace ui

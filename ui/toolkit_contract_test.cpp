@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -289,6 +290,8 @@ TEST_P(ToolkitContract, InitialFocusAndEscapeFollowTheForm) {
     WindowEvents ev;
     ev.destroying = [&] { ++destroying; };
     ev.clicked = [&](const Text& control) { clicks.push_back(control); };
+    int escapes = 0;
+    ev.escapePressed = [&] { ++escapes; };
     Window* w = Kit().Load(form, ev);
     ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w) && !Driver().FocusedControl(*w).empty(); }));
     EXPECT_EQ(Driver().FocusedControl(*w), c.focused);
@@ -299,9 +302,11 @@ TEST_P(ToolkitContract, InitialFocusAndEscapeFollowTheForm) {
       ASSERT_TRUE(Driver().PumpUntil([&] { return !w->Exists(); }));
       EXPECT_EQ(destroying, 1);
       EXPECT_TRUE(clicks.empty());
+      EXPECT_EQ(escapes, 0);
     } else {
-      // Esc is an ordinary key here: a click after it finds the window still
-      // there, and only its close box ends it.
+      // Esc goes to the window's own Esc handling and ends nothing: a click
+      // after it finds the window still there, and only its close box ends it.
+      EXPECT_TRUE(Driver().PumpUntil([&] { return escapes == 1; }));
       Driver().Click(*w, "按钮1");
       ASSERT_TRUE(Driver().PumpUntil([&] { return !clicks.empty(); }));
       EXPECT_TRUE(w->Exists());
@@ -312,6 +317,48 @@ TEST_P(ToolkitContract, InitialFocusAndEscapeFollowTheForm) {
       EXPECT_EQ(clicks, std::vector<Text>{"按钮1"});
     }
   }
+}
+
+TEST_P(ToolkitContract, CallsPostedFromAnotherThreadRunOnTheGuiThreadInOrder) {
+  const std::thread::id gui = std::this_thread::get_id();
+  Window* w = Kit().Load(SmallForm("W"), {});
+  ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w); }));
+
+  // From the main loop: every call, in the order posted, on this thread.
+  constexpr int kCalls = 40;
+  std::vector<int> ran;
+  int offThread = 0;
+  std::thread worker([&] {
+    for (int i = 0; i < kCalls; ++i) {
+      Kit().PostToGuiThread([&, i] {
+        ran.push_back(i);
+        if (std::this_thread::get_id() != gui) ++offThread;
+      });
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(Driver().PumpUntil([&] { return static_cast<int>(ran.size()) == kCalls; }));
+  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(ran[i], i);
+  EXPECT_EQ(offThread, 0);
+
+  // From a dialog's nested loop: a posted call ends the dialog, so LoadDialog
+  // returns only if the nested loop ran it.
+  Window* dialog = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& d) { dialog = &d; };
+  ev.created = [&] {
+    std::thread poster([&] { Kit().PostToGuiThread([&] { dialog->RequestDestroy(); }); });
+    poster.join();
+  };
+  {
+    LoopGuard guard(Driver(), "the posted call that ends the dialog", [&] { dialog->RequestDestroy(); });
+    Kit().LoadDialog(SmallForm("D"), ev);
+  }
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->Exists());
+  EXPECT_TRUE(w->Exists());
+  Driver().Close(*w);
+  ASSERT_TRUE(Driver().PumpUntil([&] { return !w->Exists(); }));
 }
 
 }  // namespace

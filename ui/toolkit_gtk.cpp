@@ -60,6 +60,7 @@ void GtkToolkit::CloseEverything() {
 
 GtkToolkit::~GtkToolkit() {
   for (guint source : endSignalSources_) g_source_remove(source);
+  calls_->Close();
   // Windows still open go without notifications: the program is ending.
   for (auto& w : windows_) {
     w->Silence();
@@ -236,6 +237,20 @@ void GtkToolkit::ExitProcess(int code) {
   if (ready_) gdk_display_flush(gdk_display_get_default());
   std::fflush(nullptr);
   _exit(code);
+}
+
+void GtkToolkit::PostToGuiThread(std::function<void()> call) {
+  // The first call of a batch adds the idle source; it runs every call queued
+  // by the time it runs. g_idle_add is safe from any thread.
+  if (!calls_->Push(std::move(call))) return;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::shared_ptr<PostedCalls>*>(data))->RunQueued();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<PostedCalls>(calls_),
+      [](gpointer data) { delete static_cast<std::shared_ptr<PostedCalls>*>(data); });
 }
 
 void GtkToolkit::DispatchPending() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/posted_calls.h"
 #include "ui/toolkit.h"
 
 namespace plimsar {
@@ -47,6 +48,8 @@ class GtkToolkit : public Toolkit {
   void InterceptHotkeys(Window& owner, std::function<void(int id)> onHotkey) override;
   bool RegisterHotKey(Window& owner, int id, unsigned modifiers, unsigned virtualKey) override;
   [[noreturn]] void ExitProcess(int code) override;
+  // An idle source of the default main context runs the posted calls.
+  void PostToGuiThread(std::function<void()> call) override;
 
   // Dispatches pending events and callbacks without waiting, then returns.
   static void DispatchPending();
@@ -99,6 +102,8 @@ class GtkToolkit : public Toolkit {
   std::vector<unsigned> endSignalSources_;  // the GLib sources of the end signals
   bool ending_ = false;                     // an end signal came
   void* messageBox_ = nullptr;              // the GtkWidget* of the open message box, if any
+  // Calls posted from other threads; shared with the idle sources that run them.
+  std::shared_ptr<PostedCalls> calls_ = std::make_shared<PostedCalls>();
   // The last frame seen per decorated border (resizable, fixed), so that the
   // next window starts with the right client size.
   Frame knownFrames_[2];

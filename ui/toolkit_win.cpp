@@ -22,6 +22,19 @@ Text NarrowText(std::wstring_view text) {
   return FromUtf16(CodePage::kGbk, std::u16string(text.begin(), text.end()));
 }
 
+namespace {
+
+// The message-only window of posted calls; its user data is the queue.
+LRESULT CALLBACK PostedCallsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kPostedCallsMessage) {
+    if (auto* calls = reinterpret_cast<PostedCalls*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) calls->RunQueued();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 // ------------------------------------------------------------------ WinToolkit
 
 WinToolkit::WinToolkit(HINSTANCE instance) : instance_(instance ? instance : GetModuleHandleW(nullptr)) {
@@ -49,9 +62,19 @@ WinToolkit::WinToolkit(HINSTANCE instance) : instance_(instance ? instance : Get
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
   wc.lpszClassName = kBrowserClass;
   RegisterClassExW(&wc);
+
+  wc.lpfnWndProc = &PostedCallsProc;
+  wc.hbrBackground = nullptr;
+  wc.hCursor = nullptr;
+  wc.lpszClassName = kPostedCallsClass;
+  RegisterClassExW(&wc);
+  callsWindow_ = CreateWindowExW(0, kPostedCallsClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance_, nullptr);
+  SetWindowLongPtrW(callsWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&calls_));
 }
 
 WinToolkit::~WinToolkit() {
+  calls_.Close();
+  if (callsWindow_) DestroyWindow(callsWindow_);
   // Windows still open go without notifications: the program is ending.
   bool quit = quitOnLastWindow_;
   quitOnLastWindow_ = false;
@@ -172,6 +195,12 @@ bool WinToolkit::RegisterHotKey(Window& owner, int id, unsigned modifiers, unsig
 }
 
 void WinToolkit::ExitProcess(int code) { ::ExitProcess(static_cast<UINT>(code)); }
+
+void WinToolkit::PostToGuiThread(std::function<void()> call) {
+  // The first call of a batch posts the message; it runs every call queued by
+  // the time it is handled. PostMessage is safe from any thread.
+  if (calls_.Push(std::move(call))) PostMessageW(callsWindow_, kPostedCallsMessage, 0, 0);
+}
 
 HWND WinToolkit::ControlHandle(Window& window, std::string_view control) {
   auto* w = dynamic_cast<WinWindow*>(&window);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/posted_calls.h"
 #include "ui/toolkit.h"
 
 namespace plimsar {
@@ -43,6 +44,8 @@ class WinToolkit : public Toolkit {
   void InterceptHotkeys(Window& owner, std::function<void(int id)> onHotkey) override;
   bool RegisterHotKey(Window& owner, int id, unsigned modifiers, unsigned virtualKey) override;
   [[noreturn]] void ExitProcess(int code) override;
+  // A message to a message-only window of the GUI thread runs the posted calls.
+  void PostToGuiThread(std::function<void()> call) override;
 
   HINSTANCE Instance() const { return instance_; }
 
@@ -68,6 +71,10 @@ class WinToolkit : public Toolkit {
   HINSTANCE instance_;
   bool quitOnLastWindow_ = false;
   std::vector<std::unique_ptr<WinWindow>> windows_;
+  // Calls posted from other threads, and the message-only window whose
+  // message runs them.
+  PostedCalls calls_;
+  HWND callsWindow_ = nullptr;
 };
 
 // The text as UTF-16 for the wide APIs (code page 936).

@@ -451,9 +451,15 @@ gboolean GtkFormWindow::OnPress(GtkWidget*, GdkEventButton* event, gpointer data
 
 gboolean GtkFormWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkFormWindow*>(data);
-  // Esc acts as the close box where the form says so.
-  if (event->keyval != GDK_KEY_Escape || !self->form_.escapeCloses || !self->exists_) return FALSE;
-  self->RequestDestroy();
+  // Esc acts as the close box where the form says so, else goes to the
+  // window's own Esc handling when it has one.
+  if (event->keyval != GDK_KEY_Escape || !self->exists_) return FALSE;
+  if (self->form_.escapeCloses) {
+    self->RequestDestroy();
+    return TRUE;
+  }
+  if (!self->events_.escapePressed) return FALSE;
+  self->Raise(self->events_.escapePressed);
   return TRUE;
 }
 

@@ -226,7 +226,7 @@ LRESULT WinWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (StartDrag()) return 0;
       break;
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE && CloseOnEscape()) return 0;
+      if (wParam == VK_ESCAPE && HandleEscape()) return 0;
       break;
     case WM_PAINT: {
       if (!HasTransparentChildren(Text())) break;

@@ -27,11 +27,14 @@ inline constexpr wchar_t kWindowClass[] = L"PlimsarWindow";
 inline constexpr wchar_t kPanelClass[] = L"PlimsarPanel";    // group boxes and picture boxes
 inline constexpr wchar_t kLabelClass[] = L"PlimsarLabel";    // labels, transparent or not
 inline constexpr wchar_t kBrowserClass[] = L"PlimsarBrowser";  // the host of a WebBrowser control
+inline constexpr wchar_t kPostedCallsClass[] = L"PlimsarPostedCalls";  // the message-only window of posted calls
 
 // A queued destruction request, and the first activation when it came later
 // than the show that caused it.
 inline constexpr UINT kDestroyMessage = WM_APP + 0x51;
 inline constexpr UINT kFirstActivationMessage = WM_APP + 0x52;
+// Calls posted from other threads are waiting (Toolkit::PostToGuiThread).
+inline constexpr UINT kPostedCallsMessage = WM_APP + 0x53;
 inline constexpr int kFirstControlId = 1000;
 
 // The styled push button's look: a flat blue face, darker while pressed.
@@ -208,6 +211,14 @@ class WinWindow : public Window {
   bool CloseOnEscape() {
     if (!exists_ || !form_.escapeCloses) return false;
     PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+  }
+  // Esc in any other window: its own Esc handling, when it has one. False when
+  // it has none, so the key goes on as usual.
+  bool HandleEscape() {
+    if (CloseOnEscape()) return true;
+    if (!exists_ || !events_.escapePressed) return false;
+    Raise(events_.escapePressed);
     return true;
   }
   // Stops raising notifications (the toolkit is going away).

@@ -53,8 +53,10 @@ inline constexpr int kMaxRedirects = 20;
 // documented defaults, set explicitly so that no library default decides.
 inline constexpr std::chrono::milliseconds kConnectTimeLimit{60000};
 inline constexpr std::chrono::milliseconds kReceiveTimeLimit{30000};
-// From the request's send to its last byte. Every request runs on the GUI
-// thread, so this is the longest the window can freeze. 60 s lets the largest
+// From the request's send to its last byte. The requests that still run on the
+// GUI thread (the connectivity probe before any window shows, the share page,
+// the notice's second read after an accepted update) can freeze the window
+// this long; mini play and the notice's first read run off it. 60 s lets the largest
 // pages the sites serve (about 3 MB) arrive over a link of 64 KB/s and equals
 // the connect limit, so no request that WinINet would have finished fails.
 inline constexpr std::chrono::milliseconds kRequestDeadline{60000};

@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PAGES = os.path.join(os.path.dirname(HERE), "pages")
 
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-from e2e_support import PageHandler, serve_in_background  # noqa: E402
+from e2e_support import PageHandler, serve_in_background, slowed  # noqa: E402
 
 # The paths of the program's own addresses (app/config.cpp).
 SHARE_PATH = "/s/1kTnVrJx"
@@ -74,6 +74,7 @@ class DemoServer:
     def __init__(self, pages=PAGES, port=0, notice="notice_current.html", echo=False):
         self.requests = []
         self.referers = []
+        self.answered = []  # the targets answered so far, in order
         self.lock = threading.Lock()
         self.echo = echo
         server = self
@@ -84,7 +85,9 @@ class DemoServer:
                 with server.lock:
                     server.requests.append((self.path, agent))
                     server.referers.append(self.headers.get("Referer", ""))
-                body, kind, what = server.reply(self.path)
+                body, kind, what = server.reply(slowed(self.path))
+                with server.lock:
+                    server.answered.append(self.path)
                 if server.echo:
                     print("demo: GET %s  (%s)" % (self.path, what), flush=True)
                 self.send_page(body, kind)
@@ -146,6 +149,11 @@ class DemoServer:
         """The Referer headers of the requests whose path was `path`."""
         with self.lock:
             return [r for (p, _), r in zip(self.requests, self.referers) if p.split("?")[0] == path]
+
+    def was_answered(self, target):
+        """Whether a request for exactly `target` has had its answer."""
+        with self.lock:
+            return target in self.answered
 
     def asked_exactly(self, target):
         with self.lock:

@@ -5,7 +5,9 @@ line of a driver of the program under Wine."""
 import argparse
 import http.server
 import os
+import re
 import threading
+import time
 
 
 # --- Serving on 127.0.0.1 -----------------------------------------------------
@@ -44,6 +46,28 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+SLOW_PATH = re.compile(r"^/slow/(\d+)(/.*)$")
+
+
+def slowed(target):
+    """A target "/slow/<seconds>/<rest>" is answered as "/<rest>" after that many
+    seconds (a slow server); this waits them out on the handler's thread and
+    gives the target to answer."""
+    found = SLOW_PATH.match(target)
+    if not found:
+        return target
+    time.sleep(int(found.group(1)))
+    return found.group(2)
+
+
+def hostile_value_page(size=3 * 1024 * 1024):
+    """A hostile page: one line of `size` bytes made of `value="0;` over and
+    over, each a start of the third site rule's lazy group, none of them ending
+    in its ";autoplay=0"."""
+    unit = b'value="0;'
+    return unit * (size // len(unit))
 
 
 def serve_in_background(server):

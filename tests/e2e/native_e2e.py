@@ -574,6 +574,59 @@ def rules_run(s):
     main = s.main_window("^" + re.escape(CAPTION) + "$")
     s.screen.wait_colour("the player left as it was", main, (20, main.info()["h"] // 2),
                          CANNOT_SHOW_COLOUR)
+# The seconds the slow server waits before it answers.
+SLOW_SECONDS = 20
+# How soon a hotkey must act while a fetch is pending.
+ANSWER_BOUND = 1.0
+
+
+def acted_within(screen, window, point, colour, pressed):
+    """Seconds from `pressed` to the start of the first screenshot in which the
+    client point of `window` shows `colour`; what that screenshot shows happened
+    before it started."""
+    for _ in range(40):
+        started = time.monotonic()
+        x, y = window.at(*point)
+        if near(screen.pixel(screen.shot(), x, y), colour):
+            return started - pressed
+    raise Failure("gave up waiting for the colour %s" % colour)
+
+
+def never_frozen(s):
+    """A fetch the server answers after 20 s leaves the window answering: F11
+    acts within a second; Esc abandons the fetch (no tutorial when its page
+    arrives) and the next address plays at once."""
+    program = s.start("frozen")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    player, bar = s.player_point(main), (30, 40)
+    s.screen.wait_colour("the tutorial video drawn", main, player, TUTORIAL_COLOUR)
+    slow = "/slow/%d/other_site.html" % SLOW_SECONDS
+    s.play(main, s.server.url(slow))
+    wait_for("the slow page to be asked for", lambda: s.server.asked_exactly(slow), attempts=40)
+
+    pressed = time.monotonic()
+    xdotool("key", "F11")
+    took = acted_within(s.screen, main, bar, TUTORIAL_COLOUR, pressed)
+    check(not s.server.was_answered(slow), "the slow page was answered before F11 acted")
+    check(took <= ANSWER_BOUND, "F11 acted %.2f s after the press during the fetch" % took)
+    s.screen.shot("frozen-f11")
+    xdotool("key", "F11")
+    s.screen.wait_colour("F11 to show the search bar again", main, bar, TUTORIAL_COLOUR, present=False)
+
+    xdotool("key", "Escape")
+    check(find_window("^Plimsar") is not None, "Esc closed MainWindow")
+    page, site, player_path, colour = SITES[0]
+    s.play(main, s.server.url("/" + page))
+    s.screen.wait_colour("the %s player drawn after Esc" % site, main, player, colour)
+    check(not s.server.was_answered(slow), "the next address waited for the abandoned fetch")
+    s.screen.shot("frozen-next-plays")
+
+    wait_for("the slow page's answer", lambda: s.server.was_answered(slow), attempts=4 * SLOW_SECONDS + 40)
+    time.sleep(1.5)  # what would follow the abandoned fetch has had its time
+    check(find_window("^" + TUTORIAL_TITLE + "$") is None, "the abandoned fetch opened the tutorial")
+    check(find_window("^" + BOX_TITLE) is None, "the abandoned fetch showed a box")
+    s.screen.wait_colour("the player unchanged after the abandoned fetch", main, player, colour)
+    check(program.setting(TUTORIAL_FLAG) is None, "TutorialFlag was written: %r" % program.setting(TUTORIAL_FLAG))
     subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
     check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 
@@ -608,6 +661,7 @@ def run_driver(driver, scenarios, server=None):
     failures = 0
     if args.only:
         scenarios = tuple(f for f in scenarios if f.__name__ == args.only)
+    scenarios = (offline_start, first_run, next_run, never_frozen)
     try:
         for scenario in scenarios:
             try:
@@ -630,4 +684,4 @@ def run_driver(driver, scenarios, server=None):
 
 
 if __name__ == "__main__":
-    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run)))
+    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run, never_frozen)))

@@ -16,7 +16,9 @@ the file that PLIMSAR_REPORT_REGEX_ENGINE names).
 
 import getpass
 import os
+import subprocess
 import sys
+import time
 
 import shell_e2e as e2e
 from e2e_support import display_missing, wine_driver_arguments
@@ -39,6 +41,13 @@ referer = 'http://@HOST@/embedder/'
 """
 RULE_PLAYER = "/embed/abc"
 IDNO = 7
+PLAY_BUTTON = "迷你播放"
+# The styled button's face (ui/window_win.h): where the search bar is shown.
+BUTTON_FACE = (0x2B, 0x7C, 0xD3)
+# The seconds the slow server waits before it answers, and how soon a hotkey
+# must act meanwhile.
+SLOW_SECONDS = 20
+ANSWER_BOUND = 1.0
 
 
 def hexed(text):
@@ -210,6 +219,71 @@ def update_declined(session, fixture):
     check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
 
 
+def desktop_pixel(session, x, y):
+    """The colour of the Wine desktop's pixel (x, y) in a screenshot taken now."""
+    desktop = session.wait_for("the Wine desktop window", session.desktop)
+    raw = subprocess.run(["import", "-window", desktop, "-crop", "1x1+%d+%d" % (x, y), "+repage",
+                          "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         check=True).stdout
+    return tuple(raw[:3])
+
+
+def button_face(pixel):
+    return all(abs(a - b) <= 24 for a, b in zip(pixel, BUTTON_FACE))
+
+
+def never_frozen(session, fixture):
+    """A fetch the server answers after 20 s leaves the window answering: F11
+    acts within a second; Esc abandons the fetch (no tutorial when its page
+    arrives) and the next address plays at once."""
+    session.prepare()
+    fixture.pages[e2e.NOTICE_PATH] = fixture.pages["/notice_current.html"]
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
+    button = session.wait_for("the mini-play button", lambda: session.probe_says("point", hexed("Plimsar"),
+                                                                                  hexed(PLAY_BUTTON)))
+    x, y = (int(v) for v in button.split())
+    check(button_face(desktop_pixel(session, x, y)), "the mini-play button is not where the probe says")
+
+    slow = "/slow/%d/other_site.html" % SLOW_SECONDS
+    session.play("http://%s%s" % (fixture.host, slow))
+    session.wait_for("the slow page to be asked for", lambda: asked_exactly(fixture, slow))
+    pressed = time.monotonic()
+    session.typed_keys("F11")
+    took = None
+    for _ in range(40):
+        started = time.monotonic()
+        if not button_face(desktop_pixel(session, x, y)):
+            took = started - pressed
+            break
+    check(took is not None, "F11 never hid the search bar during the fetch")
+    check(not fixture.was_answered(slow), "the slow page was answered before F11 acted")
+    check(took <= ANSWER_BOUND, "F11 acted %.2f s after the press during the fetch" % took)
+    session.shot("frozen-f11")
+    session.typed_keys("F11")
+    session.wait_for("F11 to show the search bar again", lambda: button_face(desktop_pixel(session, x, y)))
+
+    session.click("Plimsar", "Edit")
+    session.typed_keys("Escape")
+    check(session.visible("Plimsar") is not None, "Esc closed MainWindow")
+    before = asked_exactly(fixture, YOUKU_PLAYER)
+    session.play("http://%s/youku.html" % fixture.host)
+    session.wait_for("the player to request the first site's player after Esc",
+                     lambda: asked_exactly(fixture, YOUKU_PLAYER) > before)
+    check(not fixture.was_answered(slow), "the next address waited for the abandoned fetch")
+
+    session.wait_for("the slow page's answer", lambda: fixture.was_answered(slow), attempts=4 * SLOW_SECONDS + 40)
+    time.sleep(1.5)  # what would follow the abandoned fetch has had its time
+    check(session.window("图文教程") is None, "the abandoned fetch opened the tutorial")
+    check(session.window(BOX_TITLE) is None, "the abandoned fetch showed a box")
+    check(session.visible("Plimsar") is not None, "MainWindow went away")
+    check(session.settings().get("图文教程") != "关", "the tutorial ran: %r" % session.settings())
+    session.shot("frozen-after")
+    session.click("Plimsar", "Edit")
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+
+
 def main():
     parser = wine_driver_arguments()
     parser.add_argument("--engine", help="the regex engine the program must report")
@@ -220,7 +294,7 @@ def main():
     os.makedirs(args.artifacts, exist_ok=True)
     os.environ["PLIMSAR_REPORT_REGEX_ENGINE"] = e2e.Session.windows_path(
         os.path.join(args.artifacts, "regex-engine.txt"))
-    scenarios = (mini_play, update_declined)
+    scenarios = (mini_play, update_declined, never_frozen)
     if args.without_vbscript:
         overrides = os.environ.get("WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d")
         os.environ["WINEDLLOVERRIDES"] = overrides + ";vbscript=d"

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import (PageHandler, RequestLog, display_missing, serve_in_background,
+from e2e_support import (PageHandler, RequestLog, display_missing, serve_in_background, slowed,
                          wine_driver_arguments)
 
 DESKTOP = "plimsare2e"
@@ -42,6 +42,7 @@ class Fixture(RequestLog):
 
     def __init__(self, pages):
         super().__init__()
+        self.answered = []  # the targets answered so far, in order
         fixture = self
         # The Referer header of the last request of each target ("" for none).
         self.referers = {}
@@ -51,7 +52,9 @@ class Fixture(RequestLog):
                 fixture.record(self.path)
                 with fixture.lock:
                     fixture.referers[self.path] = self.headers.get("Referer", "")
-                self.send_page(*fixture.reply(self.path.split("?")[0]))
+                reply = fixture.reply(slowed(self.path).split("?")[0])
+                fixture.record_answer(self.path)
+                self.send_page(*reply)
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.port = self.server.server_address[1]
@@ -73,6 +76,15 @@ class Fixture(RequestLog):
 
     def reply(self, path):
         return self.pages.get(path, (None, "text/plain"))
+
+    def record_answer(self, target):
+        with self.lock:
+            self.answered.append(target)
+
+    def was_answered(self, target):
+        """Whether a request for exactly `target` has had its answer."""
+        with self.lock:
+            return target in self.answered
 
     def stop(self):
         self.server.shutdown()

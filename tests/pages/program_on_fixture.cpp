@@ -22,6 +22,9 @@ ProgramOnFixture::ProgramOnFixture() {
   server_.On("/probe", fixture::Reply::Make(200, {"Content-Type: text/plain"}, "ok"));
   program_ = std::make_unique<Program>(toolkit_, FixtureProgramConfig(host_, server_.Url("/probe")));
   program_->CounterRegex = std::make_unique<RegexObject>();
+  // The fake's loops wait for the program's workers, as a real loop would.
+  Program* program = program_.get();
+  toolkit_.awaitCalls = [program] { return program->workers.Running() > 0; };
   Serve(SharePath(), TestPage("share.html", host_));
   Serve(NoticePath(), TestPage("notice_current.html", host_));
   folder_ = fixture::MakeTempFolder();
@@ -58,6 +61,8 @@ int ProgramOnFixture::RequestsFor(std::string_view path) const {
 ui::FakeWindow& ProgramOnFixture::LoadMain(MainWindowHandlers handlers) {
   program_->handlers = std::move(handlers);
   LoadMainWindow(*program_);
+  // The first activation's reads arrive from workers.
+  toolkit_.RunPending();
   return *toolkit_.Find("MainWindow");
 }
 

@@ -48,7 +48,8 @@ class ProgramOnFixture {
   int RequestsFor(std::string_view path) const;
 
   // Loads MainWindow with `handlers` (the created, size-changed and first
-  // activation handling run inside) and returns it.
+  // activation handling run inside, the latter up to the arrival of its reads)
+  // and returns it. The fake's loops wait for the program's workers.
   ui::FakeWindow& LoadMain(MainWindowHandlers handlers);
 
  private:

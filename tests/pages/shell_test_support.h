@@ -29,6 +29,8 @@ class ShellTest : public ::testing::Test {
     server.On("/", fixture::Reply::Make(200, {"Content-Type: text/html"}, "<html>portal</html>"));
     origin_ = "127.0.0.1:" + std::to_string(server.port());
     UseProbe(server.Url("/"));
+    // The fake's loops wait for the program's workers, as a real loop would.
+    toolkit.awaitCalls = [this] { return program.workers.Running() > 0; };
   }
 
   void TearDown() override {

@@ -34,6 +34,8 @@ CONTACT_URI = "tencent://message/?uin=1054873269&Menu=yes"
 ENGINE = "AppleWebKit"  # in the user agent of every request of the browser engine
 FIRST_RUN_FLAG = "software\\Zelvio\\第一次运行"
 TUTORIAL_FLAG = "software\\Zelvio\\图文教程"
+POSITION_VALUE = "software\\Zelvio\\窗口位置"
+SIZE_VALUE = "software\\Zelvio\\窗口大小"
 # The tutorial's buttons: client rectangle centres (left + width / 2, top + height / 2).
 CONTACT_BUTTON = (355, 315)
 GOT_IT_BUTTON = (80, 315)
@@ -467,6 +469,127 @@ def next_run(s):
     check(s.server.asked(SHARE_PATH, ENGINE) == visits, "the next run visited the share page")
 
 
+def window_kept(s):
+    """Resizes made by the window manager and a maximize lay the player out over
+    the whole client area; the window comes back where it was left and its size,
+    and a place partly off the screen and larger than it is brought onto it."""
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    colour = SITES[0][3]
+    s.play(main, s.server.url("/" + SITES[0][0]))
+    s.screen.wait_colour("the first site's player drawn", main, s.player_point(main), colour)
+
+    def fills(what):
+        """The player's colour in every corner of the client area below the
+        search bar."""
+        i = main.info()
+        for point in ((4, 60), (i["w"] - 4, 60), (4, i["h"] - 4), (i["w"] - 4, i["h"] - 4)):
+            s.screen.wait_colour("%s: the player at %r" % (what, point), main, point, colour)
+
+    # wmctrl asks the window manager, as a pager does; the program is not told.
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,-1,-1,900,600"], check=True)
+    wait_for("the window manager's resize", lambda: (main.info()["w"], main.info()["h"]) == (900, 600))
+    fills("after a resize by the window manager")
+    s.screen.shot("kept-resized")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-b", "add,maximized_vert,maximized_horz"], check=True)
+    wait_for("the maximize", lambda: main.info()["w"] >= s.screen.width - 2)
+    fills("maximized")
+    s.screen.shot("kept-maximized")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-b", "remove,maximized_vert,maximized_horz"], check=True)
+    wait_for("the maximize undone", lambda: (main.info()["w"], main.info()["h"]) == (900, 600))
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,62,100,-1,-1"], check=True)
+    wait_for("the move to (62, 100)", lambda: main.outer()[:2] == (62, 100))
+    left = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    check(program.setting(POSITION_VALUE) == "62,100", "the position stored is %r" % program.setting(POSITION_VALUE))
+    check(program.setting(SIZE_VALUE) == "%d,%d" % left[2:], "the size stored is %r" % program.setting(SIZE_VALUE))
+
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    wait_for("the window back where it was left", lambda: main.outer() == left)
+    s.screen.shot("kept-restored")
+
+    # Larger than the screen and over its bottom-right edge, as a window left
+    # on a larger monitor finds a smaller one.
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,400,300,%d,%d" % (s.screen.width + 100,
+                                                                            s.screen.height + 60)], check=True)
+    wait_for("the window over the screen's edge", lambda: main.outer()[0] + main.outer()[2] > s.screen.width)
+    beyond = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    check(program.setting(POSITION_VALUE) == "%d,%d" % beyond[:2], "the position stored is %r"
+          % program.setting(POSITION_VALUE))
+
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+
+    def on_screen():
+        x, y, w, h = main.outer()
+        return x >= 0 and y >= 0 and x + w <= s.screen.width and y + h <= s.screen.height and w > 600
+    wait_for("the window fully on the screen", on_screen)
+    s.screen.wait_colour("the tutorial video filling the client area", main,
+                         (main.info()["w"] - 4, main.info()["h"] - 4), TUTORIAL_COLOUR)
+    s.screen.shot("kept-on-screen")
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
+# _MOTIF_WM_HINTS: flags (1: functions given, 2: decorations given), the
+# functions (1: all but those named, 2: resize, 8: minimize, 16: maximize) and the
+# decorations (1: all but those named, 4: resize handles, 32: minimize, 64: maximize).
+MWM_FLAG_FUNCTIONS, MWM_FLAG_DECORATIONS = 1, 2
+MWM_FUNC_ALL, MWM_FUNC_RESIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 2, 8, 16
+MWM_DECOR_ALL, MWM_DECOR_RESIZEH, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 4, 32, 64
+
+
+def fixed_windows(s):
+    """The tutorial and the message boxes tell the window manager they have no
+    minimize or maximize button and no sizing frame (Motif hints), and openbox
+    offers neither maximize nor resize for them; MainWindow keeps them all.
+    (openbox keeps minimize on every decorated window whatever the hints say.)"""
+    def motif(window):
+        values = [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", window.prop("_MOTIF_WM_HINTS"))]
+        return values[:3] if len(values) >= 3 else None
+
+    program = s.start("fixed")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    actions = main.prop("_NET_WM_ALLOWED_ACTIONS")
+    for action in ("MAXIMIZE_HORZ", "MINIMIZE", "RESIZE"):
+        check("_NET_WM_ACTION_" + action in actions, "MainWindow lacks %s: %s" % (action, actions))
+    hints = motif(main)
+    if hints and hints[0] & MWM_FLAG_FUNCTIONS and not hints[1] & MWM_FUNC_ALL:
+        wanted = MWM_FUNC_RESIZE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE
+        check(hints[1] & wanted == wanted, "MainWindow's Motif hints take functions away: %r" % (hints,))
+    for name, title in (("tutorial", "^" + TUTORIAL_TITLE + "$"), ("box", "^" + BOX_TITLE)):
+        main = s.main_window("^" + re.escape(CAPTION) + "$")
+        s.play(main, s.server.url("/other_site.html"))  # the tutorial first, the warning box after
+        window = wait_for("the " + name, lambda: find_window(title))
+        actions = wait_for("the allowed actions of the " + name, lambda: window.prop("_NET_WM_ALLOWED_ACTIONS"))
+        for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            check("_NET_WM_ACTION_" + action not in actions, "the %s allows %s: %s" % (name, action, actions))
+        check("_NET_WM_ACTION_MOVE" in actions, "the %s cannot be moved: %s" % (name, actions))
+        hints = motif(window)
+        check(hints is not None and hints[0] & MWM_FLAG_FUNCTIONS and hints[0] & MWM_FLAG_DECORATIONS,
+              "the %s has no Motif functions and decorations: %r" % (name, hints))
+        check(not hints[1] & (MWM_FUNC_ALL | MWM_FUNC_RESIZE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+              "the %s's Motif functions offer more than move and close: %#x" % (name, hints[1]))
+        check(not hints[2] & (MWM_DECOR_ALL | MWM_DECOR_RESIZEH | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE),
+              "the %s's Motif decorations have more than title and border: %#x" % (name, hints[2]))
+        s.screen.shot("fixed-" + name)
+        if name == "box":
+            i = window.info()
+            click(i["x"] + 10, i["y"] + 10)
+            xdotool("key", "Return")
+            wait_for("the warning box to close", lambda: find_window(title) is None)
+        else:
+            click(*window.at(*GOT_IT_BUTTON))
+            wait_for("the tutorial to go", lambda: find_window(title) is None)
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
 def window_manager_running():
     value = run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
     return "window id" in value
@@ -488,7 +611,7 @@ def main():
         return 1
     session = Session(args)
     failures = 0
-    scenarios = (offline_start, first_run, next_run)
+    scenarios = (offline_start, first_run, next_run, window_kept, fixed_windows)
     try:
         for scenario in scenarios:
             try:

@@ -213,7 +213,7 @@ class GtkFormWindow : public Window {
   bool Settled() const {
     if (!exists_ || !gtk_widget_get_mapped(window_)) return true;
     GtkToolkit::Frame frame;
-    return !requestPending_ && ReadFrame(&frame) && frame == assumed_;
+    return !requestPending_ && allocatedSource_ == 0 && ReadFrame(&frame) && frame == assumed_;
   }
 
   void RaiseClicked(const Text& control) { RaiseEvent(exists_, events_.clicked, control); }

@@ -51,8 +51,9 @@ struct WindowActions {
 // Tells the window manager (Motif hints: functions and decorations) which
 // actions and caption buttons the realized, decorated top-level `window` has,
 // so that a fixed window shows no maximize button and a form without a
-// minimize box none either. (openbox takes resize and move from the hints but
-// keeps its minimize button on every decorated window by design.)
+// minimize box none either. (openbox takes only resize and move from the
+// hints and keeps drawing its buttons; the fixed size hints take maximize off
+// its allowed actions.)
 void SetWindowActions(GtkWidget* window, const WindowActions& actions);
 // The monitors' work areas (the screen less panels), in screen pixels.
 std::vector<ScreenRect> MonitorWorkAreas();

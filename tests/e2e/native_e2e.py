@@ -535,6 +535,62 @@ def window_kept(s):
     check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 
 
+class SmallScreen:
+    """A second X display of 800x600 with openbox, on the first free display
+    number after the current one; X tools and the programs started while it is
+    entered go to it. Ended by the PIDs of what it started."""
+
+    SIZE = (800, 600)
+
+    def __init__(self):
+        n = int(os.environ["DISPLAY"].lstrip(":").split(".")[0]) + 1
+        while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            n += 1
+        self.display = ":%d" % n
+        self.processes = [subprocess.Popen(["Xvfb", self.display, "-screen", "0", "%dx%dx24" % self.SIZE,
+                                            "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)]
+        wait_for("the small display", lambda: os.path.exists("/tmp/.X11-unix/X%d" % n))
+        self.processes.append(subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.display),
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.previous = os.environ["DISPLAY"]
+
+    def __enter__(self):
+        os.environ["DISPLAY"] = TOOL_ENV["DISPLAY"] = self.display
+        wait_for("openbox on the small display", window_manager_running)
+        return self
+
+    def __exit__(self, *exc):
+        os.environ["DISPLAY"] = TOOL_ENV["DISPLAY"] = self.previous
+        for process in reversed(self.processes):
+            process.terminate()
+            process.wait()
+
+
+def small_screen(s):
+    """A place left on a larger screen comes back fully visible on a smaller one."""
+    program = s.start("small")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,500,300,-1,-1"], check=True)
+    wait_for("the move to (500, 300)", lambda: main.outer()[:2] == (500, 300))
+    left = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    with SmallScreen():
+        program = s.start("small")
+        main = s.main_window("^" + re.escape(CAPTION) + "$")
+        width, height = SmallScreen.SIZE
+        # The nearest place fully on the screen: moved, not shrunk, as it fits.
+        fitted = (width - left[2], height - left[3], left[2], left[3])
+        wait_for("the window fully on the %dx%d screen at %r" % (width, height, fitted),
+                 lambda: main.outer() == fitted)
+        path = os.path.join(s.args.artifacts, "small-screen.png")
+        subprocess.run(["import", "-window", "root", path], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+        check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
 # _MOTIF_WM_HINTS: flags (1: functions given, 2: decorations given), the
 # functions (1: all but those named, 2: resize, 8: minimize, 16: maximize) and the
 # decorations (1: all but those named, 4: resize handles, 32: minimize, 64: maximize).
@@ -611,7 +667,7 @@ def main():
         return 1
     session = Session(args)
     failures = 0
-    scenarios = (offline_start, first_run, next_run, window_kept, fixed_windows)
+    scenarios = (offline_start, first_run, next_run, window_kept, small_screen, fixed_windows)
     try:
         for scenario in scenarios:
             try:

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <string>
+
 #include "app/forms/forms.h"
 #include "app/settings_store.h"
 #include "app/startup.h"
@@ -86,6 +88,45 @@ void OnAddressKeyDown(int keyCode, int /*unused*/, const std::function<void()>& 
   if (keyCode == kKeyEnter && miniPlay) miniPlay();
 }
 
-void OnMainWindowDestroying() { WriteSetting(TutorialFlag, "开"); }
+void OnMainWindowDestroying(Program& program) {
+  WriteSetting(TutorialFlag, "开");
+  if (program.MainWindow == nullptr || !program.MainWindow->Exists()) return;
+  const ui::ScreenRect bounds = program.MainWindow->OuterBounds();
+  if (bounds.width <= 0 || bounds.height <= 0) return;
+  auto pair = [](int a, int b) { return std::to_string(a) + "," + std::to_string(b); };
+  WriteSetting(WindowPositionValue, pair(bounds.left, bounds.top));
+  WriteSetting(WindowSizeValue, pair(bounds.width, bounds.height));
+}
+
+std::optional<std::pair<int, int>> ParseCoordinatePair(std::string_view text) {
+  int values[2] = {};
+  std::size_t at = 0;
+  for (int k = 0; k < 2; ++k) {
+    if (k == 1) {
+      if (at >= text.size() || text[at] != ',') return std::nullopt;
+      ++at;
+    }
+    bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    const std::size_t digitsFrom = at;
+    long long value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      value = value * 10 + (text[at] - '0');
+      if (value > kMaxCoordinate) return std::nullopt;  // also keeps the sum from overflowing
+      ++at;
+    }
+    if (at == digitsFrom) return std::nullopt;
+    values[k] = static_cast<int>(negative ? -value : value);
+  }
+  if (at != text.size()) return std::nullopt;
+  return std::make_pair(values[0], values[1]);
+}
+
+std::optional<ui::ScreenRect> StoredMainWindowBounds() {
+  auto position = ParseCoordinatePair(ReadSetting(WindowPositionValue));
+  auto size = ParseCoordinatePair(ReadSetting(WindowSizeValue));
+  if (!position || !size || size->first <= 0 || size->second <= 0) return std::nullopt;
+  return ui::ScreenRect{position->first, position->second, size->first, size->second};
+}
 
 }  // namespace plimsar

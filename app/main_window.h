@@ -3,7 +3,9 @@
 #define PLIMSAR_APP_MAIN_WINDOW_H_
 
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/program.h"
 #include "ui/toolkit.h"
@@ -56,8 +58,18 @@ int LayoutWidth(double value);
 // Key down in 编辑框1: Enter (with or without modifiers) runs `miniPlay`.
 void OnAddressKeyDown(int keyCode, int unused, const std::function<void()>& miniPlay);
 
-// Will be destroyed: writes "开" to TutorialFlag.
-void OnMainWindowDestroying();
+// Will be destroyed: writes "开" to TutorialFlag, then MainWindow's outer
+// rectangle to WindowPositionValue and WindowSizeValue.
+void OnMainWindowDestroying(Program& program);
+
+// Where MainWindow was when it last closed (WindowPositionValue and
+// WindowSizeValue); none when either is missing or damaged, or the size is not
+// positive.
+std::optional<ui::ScreenRect> StoredMainWindowBounds();
+
+// Two decimal integers "a,b" within kMinCoordinate..kMaxCoordinate, with an
+// optional minus sign each and nothing else; none for any other text.
+std::optional<std::pair<int, int>> ParseCoordinatePair(std::string_view text);
 
 }  // namespace plimsar
 

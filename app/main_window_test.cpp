@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/program.h"
 #include "app/settings_store.h"
 #include "tests/pages/shell_test_support.h"
@@ -201,6 +204,76 @@ TEST_F(MainWindowTest, ClosingWritesOpenEvenWithoutTutorial) {
   WriteSetting(TutorialFlag, "关");
   RunWith([] {});
   EXPECT_EQ(ReadSetting(TutorialFlag), "开");
+}
+
+TEST_F(MainWindowTest, ClosingStoresWhereTheWindowIsAndItsSize) {
+  RunWith([&] {
+    ASSERT_TRUE(toolkit.MoveOuter(Main(), 62, 100));
+    ASSERT_TRUE(toolkit.ResizeClient(Main(), 884, 561));  // 900 x 600 outside
+  });
+  EXPECT_EQ(ReadSetting(WindowPositionValue), "62,100");
+  EXPECT_EQ(ReadSetting(WindowSizeValue), "900,600");
+  EXPECT_EQ(ReadSetting(TutorialFlag), "开");
+}
+
+// The place MainWindow loads at for the stored values (nullptr: missing).
+TEST_F(MainWindowTest, StartsWhereItWasLeftOnTheScreenElseCentred) {
+  const ui::ScreenRect centred = {(1280 - 685) / 2, (800 - 485) / 2, 685, 485};
+  const struct {
+    const char* position;
+    const char* size;
+    ui::ScreenRect shown;
+  } cases[] = {
+      {"62,100", "900,600", {62, 100, 900, 600}},
+      {"0,0", "1280,800", {0, 0, 1280, 800}},
+      {"-200,100", "685,485", {0, 100, 685, 485}},        // partly off the left: moved on
+      {"1000,700", "685,485", {595, 315, 685, 485}},      // partly off the corner
+      {"-32627,32627", "685,485", {0, 315, 685, 485}},    // far away: onto the screen
+      {"62,100", "2000,1000", {0, 0, 1280, 800}},         // larger than the screen: shrunk
+      {nullptr, nullptr, centred},                        // first run
+      {"62,100", nullptr, centred},
+      {nullptr, "900,600", centred},
+      {"62,100", "0,600", centred},
+      {"62,100", "900,-600", centred},
+      {"62;100", "900,600", centred},
+      {" 62,100", "900,600", centred},
+      {"62,100,", "900,600", centred},
+      {"62,", "900,600", centred},
+      {"-,100", "900,600", centred},
+      {"62,100", "99999999999999999999,600", centred},
+      {"32628,100", "900,600", centred},
+      {"", "", centred},
+      {"６２,100", "900,600", centred},
+  };
+  const std::string settingsFile = std::getenv("PLIMSAR_SETTINGS_FILE");
+  int round = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.position ? c.position : "(none)") + " " + (c.size ? c.size : "(none)"));
+    // A settings file of its own for each case, in the fixture's folder.
+    ::setenv("PLIMSAR_SETTINGS_FILE", (settingsFile + std::to_string(++round)).c_str(), 1);
+    ui::FakeToolkit kit;
+    Program run(kit, program.config);
+    run.handlers = {};
+    WriteSetting(FirstRunFlag, "");
+    if (c.position) WriteSetting(WindowPositionValue, c.position);
+    if (c.size) WriteSetting(WindowSizeValue, c.size);
+    ui::ScreenRect shown;
+    kit.Script([&] {
+      shown = kit.Find("MainWindow")->OuterBounds();
+      kit.Close(*run.MainWindow);
+    });
+    try {
+      RunProgram(run);
+      ADD_FAILURE() << "RunProgram returned";
+    } catch (const ui::FakeExit& exit) {
+      EXPECT_EQ(exit.code, 0);
+    }
+    EXPECT_EQ(shown, c.shown);
+    // Closing stores a valid value again.
+    EXPECT_EQ(ReadSetting(WindowPositionValue),
+              std::to_string(c.shown.left) + "," + std::to_string(c.shown.top));
+    EXPECT_EQ(ReadSetting(WindowSizeValue), std::to_string(c.shown.width) + "," + std::to_string(c.shown.height));
+  }
 }
 
 }  // namespace

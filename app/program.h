@@ -48,6 +48,13 @@ inline constexpr std::string_view FirstRunFlag = kFirstRunFlagPath;
 // "关" once the tutorial has been shown in this run; "开" after MainWindow closed.
 inline constexpr std::string_view TutorialFlag = kTutorialFlagPath;
 
+inline constexpr auto kWindowPositionPath = SettingsPath("窗口位置");
+inline constexpr auto kWindowSizePath = SettingsPath("窗口大小");
+// MainWindow's outer top-left when it last closed, as "left,top" in decimal.
+inline constexpr std::string_view WindowPositionValue = kWindowPositionPath;
+// MainWindow's outer size when it last closed, as "width,height" in decimal.
+inline constexpr std::string_view WindowSizeValue = kWindowSizePath;
+
 // The run's system-wide hotkey registrations: how many were made and where
 // their presses are delivered (one target for the whole run, replaced by each
 // registration).

@@ -50,7 +50,7 @@ ui::Window* LoadMainWindow(Program& program) {
   events.firstActivated = [p] {
     if (p->handlers.firstActivation) p->handlers.firstActivation();
   };
-  events.destroying = [] { OnMainWindowDestroying(); };
+  events.destroying = [p] { OnMainWindowDestroying(*p); };
   events.clicked = [p](const Text& control) {
     if (control == kMiniPlayButton && p->handlers.miniPlay) p->handlers.miniPlay();
   };
@@ -64,7 +64,10 @@ ui::Window* LoadMainWindow(Program& program) {
   events.documentReady = [p](const Text& control) {
     if (control == kCounterBrowser && p->handlers.counterPageReady) p->handlers.counterPageReady();
   };
-  ui::Window* window = program.toolkit.Load(MainWindowForm(program.config.tutorialVideoUrl), std::move(events));
+  ui::WindowForm form = MainWindowForm(program.config.tutorialVideoUrl);
+  // Where the last run left it; the form's centred placement otherwise.
+  form.placement = StoredMainWindowBounds();
+  ui::Window* window = program.toolkit.Load(form, std::move(events));
   program.MainWindow = window;
   return window;
 }

@@ -117,6 +117,14 @@ FakeWindow::FakeWindow(FakeToolkit& toolkit, const WindowForm& form, WindowEvent
       outerHeight_(form.outerHeight) {
   left_ = CentredOffset(FakeToolkit::kScreenWidth, outerWidth_);
   top_ = CentredOffset(FakeToolkit::kScreenHeight, outerHeight_);
+  if (form.placement) {
+    ScreenRect placed =
+        FitOnWorkAreas(*form.placement, {{0, 0, FakeToolkit::kScreenWidth, FakeToolkit::kScreenHeight}});
+    left_ = placed.left;
+    top_ = placed.top;
+    outerWidth_ = placed.width;
+    outerHeight_ = placed.height;
+  }
   for (const ControlForm& c : form_.controls) controls_.push_back(std::make_unique<FakeControl>(*this, c));
 }
 
@@ -141,6 +149,10 @@ int FakeWindow::ClientWidth() const {
 
 int FakeWindow::ClientHeight() const {
   return std::max(0, outerHeight_ - FakeToolkit::FrameHeight(border_));
+}
+
+ScreenRect FakeWindow::OuterBounds() const {
+  return exists_ ? ScreenRect{left_, top_, outerWidth_, outerHeight_} : ScreenRect();
 }
 
 void FakeWindow::SetBorder(Border border) {
@@ -549,6 +561,30 @@ bool FakeToolkit::ResizeClient(Window& window, int width, int height) {
   auto* w = dynamic_cast<FakeWindow*>(&window);
   if (!w || !w->exists_ || !w->enabled_) return false;
   w->ResizeOuter(width + FrameWidth(w->border_), height + FrameHeight(w->border_));
+  RunPending();
+  return true;
+}
+
+bool FakeToolkit::MoveOuter(Window& window, int left, int top) {
+  auto* w = dynamic_cast<FakeWindow*>(&window);
+  if (!w || !w->exists_ || !w->enabled_) return false;
+  if (left != w->left_ || top != w->top_) {
+    w->left_ = left;
+    w->top_ = top;
+    w->Raise(w->events_.moved);
+  }
+  RunPending();
+  return true;
+}
+
+bool FakeToolkit::Maximize(Window& window) {
+  auto* w = dynamic_cast<FakeWindow*>(&window);
+  if (!w || !w->exists_ || !w->enabled_) return false;
+  if (w->left_ != 0 || w->top_ != 0) {
+    w->left_ = w->top_ = 0;
+    w->Raise(w->events_.moved);
+  }
+  if (w->exists_) w->ResizeOuter(kScreenWidth, kScreenHeight);
   RunPending();
   return true;
 }

@@ -9,7 +9,9 @@
 //   kNormalResizable  16 wide (8 + 8), 39 tall (31 title bar and top frame + 8)
 //   kNormalFixed       6 wide (3 + 3), 29 tall (26 + 3)
 //   kNone              0, 0
-// Windows are centred on a screen of kScreenWidth x kScreenHeight.
+// Windows are centred on a screen of kScreenWidth x kScreenHeight, or shown at
+// their form's placement, fitted onto that screen (its whole area is the work
+// area).
 //
 // Activation and keyboard: showing an enabled window activates it; a hidden or
 // destroyed window is no longer active; a message box takes the activation
@@ -135,6 +137,7 @@ class FakeWindow : public Window {
   void SetTopmost(bool topmost) override;
   int ClientWidth() const override;
   int ClientHeight() const override;
+  ScreenRect OuterBounds() const override;
   void RequestDestroy() override;
   void SendFeedback(std::string_view control, int first, int second) override;
   std::uintptr_t NativeHandle() const override { return 0; }
@@ -299,6 +302,10 @@ class FakeToolkit : public Toolkit {
   bool Type(unsigned virtualKey);
   // The user resizes the window so that its client area is w x h.
   bool ResizeClient(Window& window, int width, int height);
+  // The user moves the window so that its outer top-left is at (left, top).
+  bool MoveOuter(Window& window, int left, int top);
+  // The user maximizes the window: its outer rectangle becomes the screen.
+  bool Maximize(Window& window);
   // A browser of the window reports its document ready.
   bool DocumentReady(Window& window, std::string_view control);
   // The close box: a destruction request, carried out at once.

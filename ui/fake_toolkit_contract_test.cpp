@@ -24,6 +24,11 @@ class FakeDriver : public ToolkitDriver {
   void Click(Window& window, std::string_view control) override { tk_.Click(window, control); }
   void PressKey(unsigned virtualKey) override { tk_.Type(virtualKey); }
   void Close(Window& window) override { tk_.Close(window); }
+  void ResizeFromOutside(Window& window, int width, int height) override {
+    Border border = window.GetBorder();
+    tk_.ResizeClient(window, width - FakeToolkit::FrameWidth(border), height - FakeToolkit::FrameHeight(border));
+  }
+  void Maximize(Window& window) override { tk_.Maximize(window); }
   void AnswerNextMessageBox(int answer, std::function<void()> whileOpen) override {
     answers_.push_back({answer, std::move(whileOpen)});
     tk_.messageBoxAnswerer = [this](const Text&, const Text&, int) {
@@ -41,6 +46,10 @@ class FakeDriver : public ToolkitDriver {
   OuterRect Outer(Window& window) override {
     auto& w = dynamic_cast<FakeWindow&>(window);
     return {w.OuterLeft(), w.OuterTop(), w.OuterWidth(), w.OuterHeight()};
+  }
+  OuterRect ControlSeen(Window& window, std::string_view control) override {
+    Control* c = window.FindControl(control);
+    return c ? OuterRect{0, 0, c->Width(), c->Height()} : OuterRect();
   }
   bool IsActive(Window& window) override { return tk_.ActiveWindow() == &window; }
   Text FocusedControl(Window& window) override {

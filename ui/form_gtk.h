@@ -41,6 +41,23 @@ void DrawText(cairo_t* cr, const std::string& utf8, const FontForm& font, Color 
 // The Windows virtual-key code of a key; 0 for one this mapping does not know.
 int VirtualKeyOf(guint keyval);
 
+// What the window manager offers for a top-level window.
+struct WindowActions {
+  bool resize = true;
+  bool minimize = true;
+  bool maximize = true;
+  bool close = true;
+};
+// Tells the window manager (Motif hints: functions and decorations) which
+// actions and caption buttons the realized, decorated top-level `window` has,
+// so that a fixed window shows no maximize button and a form without a
+// minimize box none either. (openbox takes only resize and move from the
+// hints and keeps drawing its buttons; the fixed size hints take maximize off
+// its allowed actions.)
+void SetWindowActions(GtkWidget* window, const WindowActions& actions);
+// The monitors' work areas (the screen less panels), in screen pixels.
+std::vector<ScreenRect> MonitorWorkAreas();
+
 // A control of a GTK window: an event box with a window of its own (so that
 // the form's stacking order holds) around the GTK widget of its kind; a
 // transparent label is only text, drawn by its parent.
@@ -165,6 +182,7 @@ class GtkFormWindow : public Window {
   }
   int ClientWidth() const override { return exists_ ? clientWidth_ : 0; }
   int ClientHeight() const override { return exists_ ? clientHeight_ : 0; }
+  ScreenRect OuterBounds() const override;
   void RequestDestroy() override {
     if (exists_ && destroySource_ == 0) {
       destroySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkFormWindow::OnQueuedDestroy, this, nullptr);
@@ -200,7 +218,7 @@ class GtkFormWindow : public Window {
   bool Settled() const {
     if (!exists_ || !gtk_widget_get_mapped(window_)) return true;
     GtkToolkit::Frame frame;
-    return !requestPending_ && ReadFrame(&frame) && frame == assumed_;
+    return !requestPending_ && allocatedSource_ == 0 && ReadFrame(&frame) && frame == assumed_;
   }
 
   void RaiseClicked(const Text& control) { RaiseEvent(exists_, events_.clicked, control); }
@@ -252,6 +270,8 @@ class GtkFormWindow : public Window {
   void MaybeFirstActivated();
   // Tells the window manager that the client size is fixed at this one.
   void SetFixedSizeHints(int width, int height);
+  // Tells the window manager the actions the border and the form allow.
+  void ApplyActions();
   // Stacks the controls' windows: the first child of a parent in front.
   void Restack();
   // Learns from the window manager the frame of the current border when no
@@ -266,6 +286,8 @@ class GtkFormWindow : public Window {
   static gboolean OnWindowDrawn(GtkWidget*, cairo_t*, gpointer self);
   static gboolean OnContentDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
   static void OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpointer self);
+  // The client area's allocation is done: size-changed when it is a new size.
+  static gboolean OnAllocationDone(gpointer self);
   static gboolean OnPress(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean OnQueuedDestroy(gpointer self);
@@ -273,6 +295,11 @@ class GtkFormWindow : public Window {
 
   Rect outer_;                 // where the window's outer rectangle is meant to be
   GtkToolkit::Frame assumed_;  // the frame the client rectangle was computed with
+  // Whether a frame other than the one assumed is the window manager framing a
+  // window we showed or re-bordered (the outer rectangle is kept, the client
+  // area changes), rather than its own change (a maximize: the client area
+  // stays as the window manager made it).
+  bool keepOuterOnFrameChange_ = true;
   bool requestPending_ = false;
   int clientWidth_ = 0, clientHeight_ = 0;
   int reportedWidth_ = -1, reportedHeight_ = -1;
@@ -281,6 +308,8 @@ class GtkFormWindow : public Window {
   bool drawn_ = false, activated_ = false, firstActivationDone_ = false;
   guint destroySource_ = 0;
   guint firstActivationSource_ = 0;
+  guint allocatedSource_ = 0;  // OnAllocationDone queued
+  int allocatedWidth_ = 0, allocatedHeight_ = 0;  // the allocation it reports
   bool focusWhenMapped_ = false;
 };
 

@@ -1,10 +1,57 @@
 #include "ui/form_layout.h"
 
+#include <algorithm>
+
 namespace plimsar {
 
 namespace ui {
 
 int CentredOffset(int screen, int outer) { return (screen - outer) / 2; }
+
+namespace {
+
+// The length of [a, a + aLength) that lies in [b, b + bLength); the gap
+// between them as a negative number when they are apart.
+long long Overlap(long long a, long long aLength, long long b, long long bLength) {
+  return std::min(a + aLength, b + bLength) - std::max(a, b);
+}
+
+// `start` moved the least so that [start, start + length) lies in [low, low +
+// room) (length <= room).
+int Inside(int start, int length, int low, int room) {
+  if (start < low) return low;
+  if (static_cast<long long>(start) + length > static_cast<long long>(low) + room) return low + room - length;
+  return start;
+}
+
+}  // namespace
+
+ScreenRect FitOnWorkAreas(const ScreenRect& wanted, const std::vector<ScreenRect>& workAreas) {
+  const ScreenRect* best = nullptr;
+  long long bestArea = 0, bestGap = 0;
+  for (const ScreenRect& area : workAreas) {
+    if (area.width <= 0 || area.height <= 0) continue;
+    long long x = Overlap(wanted.left, wanted.width, area.left, area.width);
+    long long y = Overlap(wanted.top, wanted.height, area.top, area.height);
+    if (x >= wanted.width && y >= wanted.height) return wanted;  // fully on this one
+    // Overlapping areas rank by the part they hold; the others after them by
+    // the gap to cross (the sum of both axes' gaps).
+    long long held = x > 0 && y > 0 ? x * y : 0;
+    long long gap = (x < 0 ? -x : 0) + (y < 0 ? -y : 0);
+    bool better = best == nullptr || held > bestArea || (held == 0 && bestArea == 0 && gap < bestGap);
+    if (!better) continue;
+    best = &area;
+    bestArea = held;
+    bestGap = gap;
+  }
+  if (best == nullptr) return wanted;
+  ScreenRect fitted = wanted;
+  fitted.width = std::clamp(wanted.width, 1, best->width);
+  fitted.height = std::clamp(wanted.height, 1, best->height);
+  fitted.left = Inside(wanted.left, fitted.width, best->left, best->width);
+  fitted.top = Inside(wanted.top, fitted.height, best->top, best->height);
+  return fitted;
+}
 
 std::vector<ControlPlacement> PlaceControls(const std::vector<ControlForm>& controls) {
   const std::size_t n = controls.size();

@@ -1,5 +1,5 @@
 // Where a form's windows and controls go, worked out from the form alone: the
-// centring of a window on the screen, the order its controls are made in (each
+// centring of a window on the screen, a restored window kept on the monitors, the order its controls are made in (each
 // after its parent), their stacking among siblings and the painting order of
 // transparent labels. Every toolkit places its controls with these.
 #ifndef PLIMSAR_UI_FORM_LAYOUT_H_
@@ -18,6 +18,14 @@ namespace ui {
 // The offset that centres `outer` pixels on `screen` pixels: (screen - outer)
 // / 2, truncated toward zero (negative when the window is larger).
 int CentredOffset(int screen, int outer);
+
+// Where a window asked to be at `wanted` goes so that a person sees all of it:
+// unchanged when it lies fully on one of `workAreas` (the monitors' work
+// areas); otherwise on the work area it overlaps most (the nearest one when it
+// overlaps none; the first of equals), shrunk to that area's size where larger
+// and moved the least distance that puts it inside. `wanted` itself when there
+// is no work area of positive size.
+ScreenRect FitOnWorkAreas(const ScreenRect& wanted, const std::vector<ScreenRect>& workAreas);
 
 // One control of a form, placed.
 struct ControlPlacement {

@@ -21,6 +21,39 @@ TEST(FormLayout, CentringTruncatesTowardZero) {
   }
 }
 
+TEST(FormLayout, ARestoredWindowIsMovedAndShrunkOntoTheNearestWorkArea) {
+  // Two monitors side by side, the right one smaller and lower, each with a
+  // panel taken off its work area.
+  const std::vector<ScreenRect> two = {{0, 0, 1280, 770}, {1280, 200, 800, 570}};
+  const std::vector<ScreenRect> small = {{0, 0, 800, 600}};
+  struct Case {
+    const char* what;
+    std::vector<ScreenRect> areas;
+    ScreenRect wanted, placed;
+  };
+  const Case cases[] = {
+      {"fully on the first", two, {62, 100, 685, 485}, {62, 100, 685, 485}},
+      {"fully on the second", two, {1300, 250, 600, 400}, {1300, 250, 600, 400}},
+      {"exactly the work area", two, {0, 0, 1280, 770}, {0, 0, 1280, 770}},
+      {"off the left edge", two, {-100, 100, 685, 485}, {0, 100, 685, 485}},
+      {"below the panel", two, {62, 500, 685, 485}, {62, 285, 685, 485}},
+      {"across both, mostly on the first", two, {900, 250, 685, 485}, {595, 250, 685, 485}},
+      {"across both, mostly on the second", two, {1200, 250, 685, 300}, {1280, 250, 685, 300}},
+      {"above the second's top", two, {1500, 100, 400, 300}, {1500, 200, 400, 300}},
+      {"far off every area: the nearest", two, {5000, 300, 400, 300}, {1680, 300, 400, 300}},
+      {"far above: the nearest", two, {100, -3000, 400, 300}, {100, 0, 400, 300}},
+      {"larger than the area: shrunk", small, {62, 100, 1280, 781}, {0, 0, 800, 600}},
+      {"wider only", small, {300, 100, 1000, 200}, {0, 100, 800, 200}},
+      {"bottom-right corner", small, {700, 500, 685, 485}, {115, 115, 685, 485}},
+      {"no work area", {}, {62, 100, 685, 485}, {62, 100, 685, 485}},
+      {"empty work areas only", {{0, 0, 0, 0}}, {-9, 9, 10, 10}, {-9, 9, 10, 10}},
+      {"extreme coordinates", small, {2147483000, -2147483000, 685, 485}, {115, 0, 685, 485}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitOnWorkAreas(c.wanted, c.areas), c.placed) << c.what;
+  }
+}
+
 TEST(FormLayout, ParentsAreMadeFirstAndSiblingsStackInFormOrder) {
   // The main window's shape: a browser in front, the search bar with its
   // children listed after it, a child listed before its parent.

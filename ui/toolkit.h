@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,12 @@ inline ControlForm MakeControl(std::string_view name, ControlKind kind, std::str
   return c;
 }
 
+// A rectangle in screen pixels.
+struct ScreenRect {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool operator==(const ScreenRect&) const = default;
+};
+
 // A window form. `controls` lists each parent's children in stacking order: the
 // first child of a parent lies in front of the ones after it.
 struct WindowForm {
@@ -111,7 +118,11 @@ struct WindowForm {
   bool dragAnywhere = false;  // a left press on the window, a label, a group box
                               // or a picture box moves the window
   bool topmost = false;
-  bool visible = true;        // shown, centred on the screen, when loaded
+  bool visible = true;        // shown when loaded: at `placement`, else centred
+  // The outer rectangle to show the window at, moved and shrunk onto the
+  // nearest monitor's work area where it is not fully on one (FitOnWorkAreas);
+  // none: centred on the screen.
+  std::optional<ScreenRect> placement;
   // The control that has the keyboard when the window is first activated; empty
   // for the first control of the form that takes the keyboard (edit box or
   // button, visible). Later activations give it back to the control that had it.
@@ -131,7 +142,10 @@ struct WindowEvents {
   std::function<void(Window& window)> attached;
   std::function<void()> created;         // all controls exist, not yet shown
   std::function<void()> moved;
-  std::function<void()> sizeChanged;     // client size changed (also once at load)
+  // The client size changed, whoever changed it (the program, the window
+  // manager, maximize, the sizing frame): raised once per new client size, after
+  // the size is applied; also once at load.
+  std::function<void()> sizeChanged;
   std::function<void()> firstActivated;  // first activation, after the first paint
   std::function<void()> destroying;      // the window will be destroyed
   std::function<void(const Text& control)> clicked;
@@ -209,6 +223,10 @@ class Window {
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
 
+  // The outer rectangle (frame included) where the window is, or was last
+  // shown when hidden; zeros once destroyed.
+  virtual ScreenRect OuterBounds() const = 0;
+
   // Queues the destruction: the caller runs to its end, then the message loop
   // (or a nested one) destroys the window, raising `destroying`.
   virtual void RequestDestroy() = 0;
@@ -236,7 +254,8 @@ class Toolkit {
 
   // Creates the window and its controls (browsers start loading their start
   // address), raises created, moved and size-changed, then, when the window still
-  // exists and the form says visible, shows it centred and activated; the first
+  // exists and the form says visible, shows it at its placement (else centred)
+  // and activated; the first
   // activation raises firstActivated after the first paint. Returns the window
   // (owned by the toolkit); it may no longer exist when a handler ended it.
   virtual Window* Load(const WindowForm& form, WindowEvents events) = 0;

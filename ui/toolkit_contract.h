@@ -78,6 +78,12 @@ class ToolkitDriver {
   virtual void PressKey(unsigned virtualKey) = 0;
   // The window's close box (or the window manager's close request).
   virtual void Close(Window& window) = 0;
+  // The window manager resizes the window, as a person does with its sizing
+  // frame, so that its outer rectangle is `width` x `height` with the top-left
+  // where it is; the program's toolkit is not asked.
+  virtual void ResizeFromOutside(Window& window, int width, int height) = 0;
+  // The window's maximize button (or the window manager's maximize request).
+  virtual void Maximize(Window& window) = 0;
   // Arranges for the next message box: once it is open, `whileOpen` runs (may
   // be empty), then the user presses the button that answers `answer`.
   virtual void AnswerNextMessageBox(int answer, std::function<void()> whileOpen = {}) = 0;
@@ -92,6 +98,8 @@ class ToolkitDriver {
 
   // What the person sees.
   virtual OuterRect Outer(Window& window) = 0;
+  // The size the control is drawn at now (left and top 0).
+  virtual OuterRect ControlSeen(Window& window, std::string_view control) = 0;
   // Whether the window is the program's active window (the one typing goes to).
   virtual bool IsActive(Window& window) = 0;
   // The name of the window's control that has the keyboard focus; empty when

@@ -1,6 +1,7 @@
 // The toolkit contract, run over every toolkit (see toolkit_contract.h).
 #include "ui/toolkit_contract.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -137,6 +138,79 @@ TEST_P(ToolkitContract, BorderChangeKeepsTheOuterRectangleAndRaisesSizeChangedOn
     w->RequestDestroy();
     ASSERT_TRUE(Driver().PumpUntil([&] { return !w->Exists(); }));
   }
+}
+
+TEST_P(ToolkitContract, APlacedWindowShowsAtItsPlacementFittedOnTheScreen) {
+  const int sw = Driver().ScreenWidth(), sh = Driver().ScreenHeight();
+  struct Case {
+    ScreenRect placement, shown;
+  };
+  const Case cases[] = {
+      {{40, 60, 320, 210}, {40, 60, 320, 210}},                  // on the screen: kept
+      {{sw - 100, 60, 300, 200}, {sw - 300, 60, 300, 200}},      // off the right edge: moved
+      {{-5000, -5000, 300, 200}, {0, 0, 300, 200}},              // far off: the nearest corner
+      {{-50, -50, sw + 100, sh + 100}, {0, 0, sw, sh}},          // larger than the screen: shrunk
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.placement.left) + "," + std::to_string(c.placement.top));
+    Window* w = nullptr;
+    WindowEvents ev;
+    ev.attached = [&](Window& window) { w = &window; };
+    WindowForm form = SmallForm("W");
+    form.placement = c.placement;
+    Kit().Load(form, ev);
+    ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w); }));
+    const OuterRect seen = Driver().Outer(*w);
+    EXPECT_EQ(seen, (OuterRect{c.shown.left, c.shown.top, c.shown.width, c.shown.height}));
+    const ScreenRect reported = w->OuterBounds();
+    EXPECT_EQ((OuterRect{reported.left, reported.top, reported.width, reported.height}), seen);
+    w->RequestDestroy();
+    ASSERT_TRUE(Driver().PumpUntil([&] { return !w->Exists(); }));
+    EXPECT_EQ(w->OuterBounds(), ScreenRect());
+  }
+}
+
+TEST_P(ToolkitContract, AResizeMadeFromOutsideRaisesSizeChangedOncePerNewClientSize) {
+  std::vector<std::pair<int, int>> sizes;
+  Window* w = nullptr;
+  WindowEvents ev;
+  ev.attached = [&](Window& window) { w = &window; };
+  // A handler that lays out as MainWindow's does: a button as wide as the
+  // client area less 130.
+  ev.sizeChanged = [&] {
+    sizes.emplace_back(w->ClientWidth(), w->ClientHeight());
+    w->FindControl("按钮2")->SetWidth(std::max(w->ClientWidth() - 130, 1));
+  };
+  Kit().Load(SmallForm("W"), ev);
+  ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*w); }));
+  const OuterRect start = Driver().Outer(*w);
+  auto laidOut = [&] { return Driver().ControlSeen(*w, "按钮2").width == std::max(w->ClientWidth() - 130, 1); };
+  const int frameWidth = start.width - w->ClientWidth();
+  const int frameHeight = start.height - w->ClientHeight();
+  // Larger, smaller, then one side only.
+  const std::pair<int, int> outerSizes[] = {{420, 300}, {260, 170}, {260, 240}};
+  for (const auto& [width, height] : outerSizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    sizes.clear();
+    Driver().ResizeFromOutside(*w, width, height);
+    const std::pair<int, int> client(width - frameWidth, height - frameHeight);
+    EXPECT_TRUE(Driver().PumpUntil([&] { return !sizes.empty() && sizes.back() == client; }));
+    EXPECT_EQ(Driver().Outer(*w), (OuterRect{start.left, start.top, width, height}));
+    // Read when raised, the size was the new one already, and it came once.
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{client}));
+    EXPECT_EQ(std::make_pair(w->ClientWidth(), w->ClientHeight()), client);
+    EXPECT_TRUE(Driver().PumpUntil(laidOut)) << "drawn " << Driver().ControlSeen(*w, "按钮2").width << " wide";
+  }
+  sizes.clear();
+  Driver().Maximize(*w);
+  EXPECT_TRUE(Driver().PumpUntil([&] { return !sizes.empty() && sizes.back().first >= Driver().ScreenWidth() - frameWidth; }));
+  Driver().Outer(*w);  // once the window manager has finished
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), std::make_pair(w->ClientWidth(), w->ClientHeight()));
+  EXPECT_LE(w->ClientWidth(), Driver().ScreenWidth());
+  EXPECT_GE(w->ClientHeight(), Driver().ScreenHeight() / 2);
+  for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_NE(sizes[i], sizes[i - 1]) << "the same size twice";
+  EXPECT_TRUE(Driver().PumpUntil(laidOut)) << "drawn " << Driver().ControlSeen(*w, "按钮2").width << " wide";
 }
 
 TEST_P(ToolkitContract, QueuedDestructionRunsAfterTheHandlerAndTheLastWindowQuits) {

@@ -181,6 +181,11 @@ int GtkToolkit::ShowMessageBox(std::string_view text, std::string_view title, in
       gtk_dialog_add_button(GTK_DIALOG(dialog), Utf8Of("确定").c_str(), kIdOk);
       break;
   }
+  // A message box is a fixed window: no resizing, no minimize or maximize
+  // button; a box that cannot be closed has no close box either.
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  gtk_widget_realize(dialog);
+  SetWindowActions(dialog, {false, false, false, closeAnswer != 0});
   int answer = 0;
   void* outerBox = messageBox_;
   messageBox_ = dialog;

@@ -67,7 +67,8 @@ class GtkToolkit : public Toolkit {
   // none has.
   static Text FocusedControlName(Window& window);
   // Whether the window manager has carried out the toolkit's last move, resize
-  // or frame change of the window (always true for a hidden window).
+  // or frame change of the window and a new client size has been reported
+  // (always true for a hidden window).
   static bool Settled(Window& window);
 
   // The frame a window manager draws around a decorated window, in pixels.

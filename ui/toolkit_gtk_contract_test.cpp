@@ -5,6 +5,7 @@
 #include "ui/toolkit_gtk.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,6 +110,21 @@ void FrameOf(::Window w, long frame[4]) {
   if (data) XFree(data);
 }
 
+// A client message of type `type` about `w` to the window manager, with the
+// five data values `data`.
+void SendToWindowManager(::Window w, const char* type, std::initializer_list<long> data) {
+  Display* d = XDisplay();
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w;
+  event.xclient.message_type = XInternAtom(d, type, False);
+  event.xclient.format = 32;
+  int i = 0;
+  for (long value : data) event.xclient.data.l[i++] = value;
+  XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(d);
+}
+
 // Whether the window is mapped on the screen where the window manager has
 // carried out the toolkit's last request.
 bool OnScreen(Window& window) {
@@ -166,16 +182,33 @@ class GtkDriver : public ToolkitDriver {
   // The window manager's close request (_NET_CLOSE_WINDOW), as its close box
   // sends it.
   void Close(Window& window) override {
+    constexpr long kFromUser = 2;  // a request from a pager or the user
+    SendToWindowManager(static_cast<::Window>(window.NativeHandle()), "_NET_CLOSE_WINDOW",
+                        {CurrentTime, kFromUser, 0, 0, 0});
+  }
+
+  // The window manager's resize request (_NET_MOVERESIZE_WINDOW, sent as a
+  // pager or the user sends it); its size is the client area's.
+  void ResizeFromOutside(Window& window, int width, int height) override {
+    PumpUntil([&] { return OnScreen(window); });
+    ::Window xid = static_cast<::Window>(window.NativeHandle());
+    long frame[4];  // left, right, top, bottom
+    FrameOf(xid, frame);
+    constexpr long kNorthWest = 1, kWidthAndHeight = (1 << 10) | (1 << 11), kFromUser = 2L << 12;
+    SendToWindowManager(xid, "_NET_MOVERESIZE_WINDOW",
+                        {kNorthWest | kWidthAndHeight | kFromUser, 0, 0, width - frame[0] - frame[1],
+                         height - frame[2] - frame[3]});
+  }
+
+  // The window manager's maximize request (_NET_WM_STATE), as its maximize
+  // button makes it.
+  void Maximize(Window& window) override {
+    PumpUntil([&] { return OnScreen(window); });
     Display* d = XDisplay();
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<::Window>(window.NativeHandle());
-    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // a request from a pager or the user
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XFlush(d);
+    constexpr long kAdd = 1, kFromUser = 2;
+    SendToWindowManager(static_cast<::Window>(window.NativeHandle()), "_NET_WM_STATE",
+                        {kAdd, static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False)),
+                         static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False)), kFromUser, 0});
   }
 
   void AnswerNextMessageBox(int answer, std::function<void()> whileOpen) override {
@@ -232,6 +265,16 @@ class GtkDriver : public ToolkitDriver {
     return {x - static_cast<int>(frame[0]), y - static_cast<int>(frame[2]),
             attributes.width + static_cast<int>(frame[0] + frame[1]),
             attributes.height + static_cast<int>(frame[2] + frame[3])};
+  }
+
+  // The X window of the control's event box: what the screen shows.
+  OuterRect ControlSeen(Window& window, std::string_view control) override {
+    auto* widget = static_cast<GtkWidget*>(GtkToolkit::ControlWidget(window, control));
+    GtkWidget* box = widget ? gtk_widget_get_parent(widget) : nullptr;
+    GdkWindow* gdkWindow = box ? gtk_widget_get_window(box) : nullptr;
+    XWindowAttributes attributes;
+    if (!gdkWindow || !XGetWindowAttributes(XDisplay(), gdk_x11_window_get_xid(gdkWindow), &attributes)) return {};
+    return {0, 0, attributes.width, attributes.height};
   }
 
   bool IsActive(Window& window) override {

@@ -104,6 +104,17 @@ class WinDriver : public ToolkitDriver {
     PostMessageW(reinterpret_cast<HWND>(window.NativeHandle()), WM_SYSCOMMAND, SC_CLOSE, 0);
   }
 
+  // What the window manager does at the end of a drag of the sizing frame.
+  void ResizeFromOutside(Window& window, int width, int height) override {
+    SetWindowPos(reinterpret_cast<HWND>(window.NativeHandle()), nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // What the maximize button sends.
+  void Maximize(Window& window) override {
+    PostMessageW(reinterpret_cast<HWND>(window.NativeHandle()), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  }
+
   void AnswerNextMessageBox(int answer, std::function<void()> whileOpen) override {
     AnswerWhenOpen(answer, std::move(whileOpen), 100);
   }
@@ -136,6 +147,11 @@ class WinDriver : public ToolkitDriver {
     RECT rc = {};
     GetWindowRect(reinterpret_cast<HWND>(window.NativeHandle()), &rc);
     return {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+  }
+  OuterRect ControlSeen(Window& window, std::string_view control) override {
+    RECT rc = {};
+    if (HWND c = WinToolkit::ControlHandle(window, control)) GetWindowRect(c, &rc);
+    return {0, 0, rc.right - rc.left, rc.bottom - rc.top};
   }
   bool IsActive(Window& window) override {
     return window.Exists() && GetActiveWindow() == reinterpret_cast<HWND>(window.NativeHandle());

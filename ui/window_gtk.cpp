@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ui/form_gtk.h"
+#include "ui/form_layout.h"
 #include "ui/hotkeys_gtk.h"
 
 namespace plimsar {
@@ -74,6 +75,58 @@ bool WaitForDecoratedFrame(unsigned long xid, bool request, GtkToolkit::Frame* f
 
 }  // namespace
 
+void SetWindowActions(GtkWidget* window, const WindowActions& actions) {
+  GdkWindow* gdkWindow = gtk_widget_get_window(window);
+  if (!gdkWindow) return;
+  // Explicit sets: GDK_FUNC_ALL and GDK_DECOR_ALL would mean "all but these".
+  int functions = GDK_FUNC_MOVE;
+  int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+  if (actions.resize) {
+    functions |= GDK_FUNC_RESIZE;
+    decorations |= GDK_DECOR_RESIZEH;
+  }
+  if (actions.minimize) {
+    functions |= GDK_FUNC_MINIMIZE;
+    decorations |= GDK_DECOR_MINIMIZE;
+  }
+  if (actions.maximize) {
+    functions |= GDK_FUNC_MAXIMIZE;
+    decorations |= GDK_DECOR_MAXIMIZE;
+  }
+  if (actions.close) functions |= GDK_FUNC_CLOSE;
+  gdk_window_set_functions(gdkWindow, GdkWMFunction(functions));
+  gdk_window_set_decorations(gdkWindow, GdkWMDecoration(decorations));
+}
+
+std::vector<ScreenRect> MonitorWorkAreas() {
+  std::vector<ScreenRect> areas;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return areas;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle area = {};
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+    areas.push_back({area.x, area.y, area.width, area.height});
+  }
+  return areas;
+}
+
+ScreenRect GtkFormWindow::OuterBounds() const {
+  if (!exists_) return {};
+  if (requestPending_ || !gtk_widget_get_mapped(window_)) return {outer_.x, outer_.y, outer_.width, outer_.height};
+  GdkWindow* gdkWindow = gtk_widget_get_window(window_);
+  int x = 0, y = 0;
+  gdk_window_get_origin(gdkWindow, &x, &y);
+  return {x - assumed_.left, y - assumed_.top, gdk_window_get_width(gdkWindow) + assumed_.left + assumed_.right,
+          gdk_window_get_height(gdkWindow) + assumed_.top + assumed_.bottom};
+}
+
+void GtkFormWindow::ApplyActions() {
+  // An undecorated window has no caption buttons to hide.
+  if (border_ == Border::kNone) return;
+  bool resizable = border_ == Border::kNormalResizable;
+  SetWindowActions(window_, {resizable, form_.minimizeBox, form_.maximizeBox && resizable, true});
+}
+
 std::uintptr_t GtkFormWindow::NativeHandle() const {
   if (!exists_ || !gtk_widget_get_realized(window_)) return 0;
   return static_cast<std::uintptr_t>(gdk_x11_window_get_xid(gtk_widget_get_window(window_)));
@@ -97,6 +150,10 @@ void GtkFormWindow::Build() {
   GdkRectangle screen = ScreenArea();
   outer_ = {screen.x + (screen.width - form_.outerWidth) / 2, screen.y + (screen.height - form_.outerHeight) / 2,
             form_.outerWidth, form_.outerHeight};
+  if (form_.placement) {
+    ScreenRect placed = FitOnWorkAreas(*form_.placement, MonitorWorkAreas());
+    outer_ = {placed.left, placed.top, placed.width, placed.height};
+  }
   assumed_ = ExpectedFrame();
   clientWidth_ = std::max(outer_.width - assumed_.left - assumed_.right, 1);
   clientHeight_ = std::max(outer_.height - assumed_.top - assumed_.bottom, 1);
@@ -138,6 +195,7 @@ void GtkFormWindow::Build() {
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkFormWindow::OnKey), this);
 
   gtk_widget_realize(window_);
+  ApplyActions();
   Restack();
   if (border_ == Border::kNormalFixed) SetFixedSizeHints(clientWidth_, clientHeight_);
   if (border_ != Border::kNone && LearnFrame(true)) {
@@ -217,7 +275,8 @@ void GtkFormWindow::Destroy(bool notify) {
   exists_ = false;
   if (destroySource_) g_source_remove(destroySource_);
   if (firstActivationSource_) g_source_remove(firstActivationSource_);
-  destroySource_ = firstActivationSource_ = 0;
+  if (allocatedSource_) g_source_remove(allocatedSource_);
+  destroySource_ = firstActivationSource_ = allocatedSource_ = 0;
   if (toolkit_.hotkeys_) toolkit_.hotkeys_->UnregisterOwner(this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
@@ -254,6 +313,9 @@ void GtkFormWindow::SetFixedSizeHints(int width, int height) {
 }
 
 void GtkFormWindow::ApplyOuter() {
+  // An allocation not yet reported is superseded by this request.
+  if (allocatedSource_) g_source_remove(allocatedSource_);
+  allocatedSource_ = 0;
   int width = std::max(outer_.width - assumed_.left - assumed_.right, 1);
   int height = std::max(outer_.height - assumed_.top - assumed_.bottom, 1);
   if (border_ == Border::kNormalFixed) {
@@ -318,6 +380,9 @@ void GtkFormWindow::SetBorder(Border border) {
   assumed_ = ExpectedFrame();
   if (border == Border::kNormalFixed) SetFixedSizeHints(clientWidth_, clientHeight_);
   gtk_window_set_decorated(GTK_WINDOW(window_), border != Border::kNone);
+  keepOuterOnFrameChange_ = true;
+  // Decorating again asks for every decoration: the form's say otherwise.
+  ApplyActions();
   if (LearnFrame(false)) assumed_ = ExpectedFrame();
   ApplyOuter();
 }
@@ -355,13 +420,20 @@ gboolean GtkFormWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer dat
   // up with a border change.
   bool fits = self->ReadFrame(&frame) && (frame == GtkToolkit::Frame()) == (self->border_ == Border::kNone);
   if (fits && !self->requestPending_ && !(frame == self->assumed_)) {
-    // The window manager's frame is not the one assumed: keep the outer
-    // rectangle with the real frame.
-    if (self->border_ != Border::kNone) self->toolkit_.knownFrames_[self->FrameSlot()] = frame;
-    self->assumed_ = frame;
-    self->ApplyOuter();
-    return FALSE;
+    if (!self->keepOuterOnFrameChange_) {
+      // The window manager changed the frame itself (a maximized window loses
+      // its sides): the client area is what it made it.
+      self->assumed_ = frame;
+    } else {
+      // The window manager's frame is not the one assumed: keep the outer
+      // rectangle with the real frame.
+      if (self->border_ != Border::kNone) self->toolkit_.knownFrames_[self->FrameSlot()] = frame;
+      self->assumed_ = frame;
+      self->ApplyOuter();
+      return FALSE;
+    }
   }
+  if (fits && !self->requestPending_ && frame == self->assumed_) self->keepOuterOnFrameChange_ = false;
   GdkWindow* gdkWindow = gtk_widget_get_window(self->window_);
   int x = 0, y = 0;
   gdk_window_get_origin(gdkWindow, &x, &y);
@@ -432,7 +504,22 @@ void GtkFormWindow::OnContentAllocated(GtkWidget*, GdkRectangle* allocation, gpo
   // old ones still on their way.
   if (self->requestPending_ && !requested) return;
   if (requested && self->AtRequestedPlace()) self->requestPending_ = false;
-  self->ClientSizeIs(allocation->width, allocation->height);
+  // Controls resized by the size-changed handlers while GTK is still
+  // allocating would keep their old size on the screen: the notification
+  // comes once the allocation is done.
+  self->allocatedWidth_ = allocation->width;
+  self->allocatedHeight_ = allocation->height;
+  if (self->allocatedSource_ == 0) {
+    self->allocatedSource_ =
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, &GtkFormWindow::OnAllocationDone, self, nullptr);
+  }
+}
+
+gboolean GtkFormWindow::OnAllocationDone(gpointer data) {
+  auto* self = static_cast<GtkFormWindow*>(data);
+  self->allocatedSource_ = 0;
+  self->ClientSizeIs(self->allocatedWidth_, self->allocatedHeight_);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean GtkFormWindow::OnPress(GtkWidget*, GdkEventButton* event, gpointer data) {

@@ -33,14 +33,54 @@ std::wstring WindowTextOf(HWND hwnd) {
   return text;
 }
 
+namespace {
+
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& r = info.rcWork;
+    reinterpret_cast<std::vector<ScreenRect>*>(areas)->push_back(
+        {r.left, r.top, r.right - r.left, r.bottom - r.top});
+  }
+  return TRUE;
+}
+
+// The monitors' work areas (each monitor less its taskbar).
+std::vector<ScreenRect> MonitorWorkAreas() {
+  std::vector<ScreenRect> areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
+}  // namespace
+
+ScreenRect WinWindow::OuterBounds() const {
+  if (!exists_) return {};
+  RECT rc = {};
+  // A minimized window's rectangle is the icon's: the place it goes back to
+  // counts (workspace coordinates, the screen's where no taskbar sits at the
+  // top or left).
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  if (IsIconic(hwnd_) && GetWindowPlacement(hwnd_, &placement)) {
+    rc = placement.rcNormalPosition;
+  } else {
+    GetWindowRect(hwnd_, &rc);
+  }
+  return {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+}
+
 void WinWindow::Build() {
   LONG_PTR style = BorderStyle(border_, form_) | WS_CLIPSIBLINGS;
   if (!HasTransparentChildren(Text())) style |= WS_CLIPCHILDREN;
   DWORD exStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT | (form_.topmost ? WS_EX_TOPMOST : 0);
-  int left = CentredOffset(GetSystemMetrics(SM_CXSCREEN), form_.outerWidth);
-  int top = CentredOffset(GetSystemMetrics(SM_CYSCREEN), form_.outerHeight);
-  CreateWindowExW(exStyle, kWindowClass, WideText(form_.caption).c_str(), static_cast<DWORD>(style), left, top,
-                  form_.outerWidth, form_.outerHeight, nullptr, nullptr, toolkit_.Instance(), this);
+  ScreenRect outer = {CentredOffset(GetSystemMetrics(SM_CXSCREEN), form_.outerWidth),
+                      CentredOffset(GetSystemMetrics(SM_CYSCREEN), form_.outerHeight), form_.outerWidth,
+                      form_.outerHeight};
+  if (form_.placement) outer = FitOnWorkAreas(*form_.placement, MonitorWorkAreas());
+  CreateWindowExW(exStyle, kWindowClass, WideText(form_.caption).c_str(), static_cast<DWORD>(style), outer.left,
+                  outer.top, outer.width, outer.height, nullptr, nullptr, toolkit_.Instance(), this);
   if (!hwnd_) return;
   exists_ = true;
 

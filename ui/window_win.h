@@ -154,6 +154,7 @@ class WinWindow : public Window {
   }
   int ClientWidth() const override { return ClientRect().right; }
   int ClientHeight() const override { return ClientRect().bottom; }
+  ScreenRect OuterBounds() const override;
   void RequestDestroy() override {
     if (exists_) PostMessageW(hwnd_, kDestroyMessage, 0, 0);
   }

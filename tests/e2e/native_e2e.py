@@ -34,6 +34,8 @@ CONTACT_URI = "tencent://message/?uin=1054873269&Menu=yes"
 ENGINE = "AppleWebKit"  # in the user agent of every request of the browser engine
 FIRST_RUN_FLAG = "software\\Zelvio\\第一次运行"
 TUTORIAL_FLAG = "software\\Zelvio\\图文教程"
+POSITION_VALUE = "software\\Zelvio\\窗口位置"
+SIZE_VALUE = "software\\Zelvio\\窗口大小"
 # The tutorial's buttons: client rectangle centres (left + width / 2, top + height / 2).
 CONTACT_BUTTON = (355, 315)
 GOT_IT_BUTTON = (80, 315)
@@ -627,6 +629,188 @@ def never_frozen(s):
     check(find_window("^" + BOX_TITLE) is None, "the abandoned fetch showed a box")
     s.screen.wait_colour("the player unchanged after the abandoned fetch", main, player, colour)
     check(program.setting(TUTORIAL_FLAG) is None, "TutorialFlag was written: %r" % program.setting(TUTORIAL_FLAG))
+def window_kept(s):
+    """Resizes made by the window manager and a maximize lay the player out over
+    the whole client area; the window comes back where it was left and its size,
+    and a place partly off the screen and larger than it is brought onto it."""
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    colour = SITES[0][3]
+    s.play(main, s.server.url("/" + SITES[0][0]))
+    s.screen.wait_colour("the first site's player drawn", main, s.player_point(main), colour)
+
+    def fills(what):
+        """The player's colour in every corner of the client area below the
+        search bar."""
+        i = main.info()
+        for point in ((4, 60), (i["w"] - 4, 60), (4, i["h"] - 4), (i["w"] - 4, i["h"] - 4)):
+            s.screen.wait_colour("%s: the player at %r" % (what, point), main, point, colour)
+
+    # wmctrl asks the window manager, as a pager does; the program is not told.
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,-1,-1,900,600"], check=True)
+    wait_for("the window manager's resize", lambda: (main.info()["w"], main.info()["h"]) == (900, 600))
+    fills("after a resize by the window manager")
+    s.screen.shot("kept-resized")
+    # The sizing grip at the frame's bottom-right corner, dragged as a person does.
+    x, y, w, h = main.outer()
+    xdotool("mousemove", x + w - 3, y + h - 3, "mousedown", 1)
+    for step in range(1, 6):
+        xdotool("mousemove", x + w - 3 - 20 * step, y + h - 3 - 10 * step)
+    xdotool("mouseup", 1)
+    wait_for("the grip to make the window smaller", lambda: main.info()["w"] < 900 and main.info()["h"] < 600)
+    fills("after a drag of the sizing grip")
+    s.screen.shot("kept-grip")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-b", "add,maximized_vert,maximized_horz"], check=True)
+    wait_for("the maximize", lambda: main.info()["w"] >= s.screen.width - 2)
+    fills("maximized")
+    s.screen.shot("kept-maximized")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-b", "remove,maximized_vert,maximized_horz"], check=True)
+    wait_for("the maximize undone", lambda: main.info()["w"] < 900)
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,62,100,-1,-1"], check=True)
+    wait_for("the move to (62, 100)", lambda: main.outer()[:2] == (62, 100))
+    left = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    check(program.setting(POSITION_VALUE) == "62,100", "the position stored is %r" % program.setting(POSITION_VALUE))
+    check(program.setting(SIZE_VALUE) == "%d,%d" % left[2:], "the size stored is %r" % program.setting(SIZE_VALUE))
+
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    wait_for("the window back where it was left", lambda: main.outer() == left)
+    s.screen.shot("kept-restored")
+
+    # Larger than the screen and over its bottom-right edge, as a window left
+    # on a larger monitor finds a smaller one.
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,400,300,%d,%d" % (s.screen.width + 100,
+                                                                            s.screen.height + 60)], check=True)
+    wait_for("the window over the screen's edge", lambda: main.outer()[0] + main.outer()[2] > s.screen.width)
+    beyond = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    check(program.setting(POSITION_VALUE) == "%d,%d" % beyond[:2], "the position stored is %r"
+          % program.setting(POSITION_VALUE))
+
+    program = s.start("kept")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+
+    def on_screen():
+        x, y, w, h = main.outer()
+        return x >= 0 and y >= 0 and x + w <= s.screen.width and y + h <= s.screen.height and w > 600
+    wait_for("the window fully on the screen", on_screen)
+    s.screen.wait_colour("the tutorial video filling the client area", main,
+                         (main.info()["w"] - 4, main.info()["h"] - 4), TUTORIAL_COLOUR)
+    s.screen.shot("kept-on-screen")
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
+class SmallScreen:
+    """A second X display of 800x600 with openbox, on the first free display
+    number after the current one; X tools and the programs started while it is
+    entered go to it. Ended by the PIDs of what it started."""
+
+    SIZE = (800, 600)
+
+    def __init__(self):
+        n = int(os.environ["DISPLAY"].lstrip(":").split(".")[0]) + 1
+        while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
+            n += 1
+        self.display = ":%d" % n
+        self.processes = [subprocess.Popen(["Xvfb", self.display, "-screen", "0", "%dx%dx24" % self.SIZE,
+                                            "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.DEVNULL)]
+        wait_for("the small display", lambda: os.path.exists("/tmp/.X11-unix/X%d" % n))
+        self.processes.append(subprocess.Popen(["openbox"], env=dict(os.environ, DISPLAY=self.display),
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.previous = os.environ["DISPLAY"]
+
+    def __enter__(self):
+        os.environ["DISPLAY"] = TOOL_ENV["DISPLAY"] = self.display
+        wait_for("openbox on the small display", window_manager_running)
+        return self
+
+    def __exit__(self, *exc):
+        os.environ["DISPLAY"] = TOOL_ENV["DISPLAY"] = self.previous
+        for process in reversed(self.processes):
+            process.terminate()
+            process.wait()
+
+
+def small_screen(s):
+    """A place left on a larger screen comes back fully visible on a smaller one."""
+    program = s.start("small")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    subprocess.run(["wmctrl", "-i", "-r", main.wid, "-e", "0,500,300,-1,-1"], check=True)
+    wait_for("the move to (500, 300)", lambda: main.outer()[:2] == (500, 300))
+    left = main.outer()
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+    with SmallScreen():
+        program = s.start("small")
+        main = s.main_window("^" + re.escape(CAPTION) + "$")
+        width, height = SmallScreen.SIZE
+        # The nearest place fully on the screen: moved, not shrunk, as it fits.
+        fitted = (width - left[2], height - left[3], left[2], left[3])
+        wait_for("the window fully on the %dx%d screen at %r" % (width, height, fitted),
+                 lambda: main.outer() == fitted)
+        path = os.path.join(s.args.artifacts, "small-screen.png")
+        subprocess.run(["import", "-window", "root", path], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+        check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
+# _MOTIF_WM_HINTS: flags (1: functions given, 2: decorations given), the
+# functions (1: all but those named, 2: resize, 8: minimize, 16: maximize) and the
+# decorations (1: all but those named, 4: resize handles, 32: minimize, 64: maximize).
+MWM_FLAG_FUNCTIONS, MWM_FLAG_DECORATIONS = 1, 2
+MWM_FUNC_ALL, MWM_FUNC_RESIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 2, 8, 16
+MWM_DECOR_ALL, MWM_DECOR_RESIZEH, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 1, 4, 32, 64
+
+
+def fixed_windows(s):
+    """The tutorial and the message boxes tell the window manager they have no
+    minimize or maximize button and no sizing frame (Motif hints), and openbox
+    offers neither maximize nor resize for them; MainWindow keeps them all.
+    (openbox keeps minimize on every decorated window whatever the hints say.)"""
+    def motif(window):
+        values = [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", window.prop("_MOTIF_WM_HINTS"))]
+        return values[:3] if len(values) >= 3 else None
+
+    program = s.start("fixed")
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
+    actions = main.prop("_NET_WM_ALLOWED_ACTIONS")
+    for action in ("MAXIMIZE_HORZ", "MINIMIZE", "RESIZE"):
+        check("_NET_WM_ACTION_" + action in actions, "MainWindow lacks %s: %s" % (action, actions))
+    hints = motif(main)
+    if hints and hints[0] & MWM_FLAG_FUNCTIONS and not hints[1] & MWM_FUNC_ALL:
+        wanted = MWM_FUNC_RESIZE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE
+        check(hints[1] & wanted == wanted, "MainWindow's Motif hints take functions away: %r" % (hints,))
+    for name, title in (("tutorial", "^" + TUTORIAL_TITLE + "$"), ("box", "^" + BOX_TITLE)):
+        main = s.main_window("^" + re.escape(CAPTION) + "$")
+        s.play(main, s.server.url("/other_site.html"))  # the tutorial first, the warning box after
+        window = wait_for("the " + name, lambda: find_window(title))
+        actions = wait_for("the allowed actions of the " + name, lambda: window.prop("_NET_WM_ALLOWED_ACTIONS"))
+        for action in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+            check("_NET_WM_ACTION_" + action not in actions, "the %s allows %s: %s" % (name, action, actions))
+        check("_NET_WM_ACTION_MOVE" in actions, "the %s cannot be moved: %s" % (name, actions))
+        hints = motif(window)
+        check(hints is not None and hints[0] & MWM_FLAG_FUNCTIONS and hints[0] & MWM_FLAG_DECORATIONS,
+              "the %s has no Motif functions and decorations: %r" % (name, hints))
+        check(not hints[1] & (MWM_FUNC_ALL | MWM_FUNC_RESIZE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+              "the %s's Motif functions offer more than move and close: %#x" % (name, hints[1]))
+        check(not hints[2] & (MWM_DECOR_ALL | MWM_DECOR_RESIZEH | MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE),
+              "the %s's Motif decorations have more than title and border: %#x" % (name, hints[2]))
+        s.screen.shot("fixed-" + name)
+        if name == "box":
+            i = window.info()
+            click(i["x"] + 10, i["y"] + 10)
+            xdotool("key", "Return")
+            wait_for("the warning box to close", lambda: find_window(title) is None)
+        else:
+            click(*window.at(*GOT_IT_BUTTON))
+            wait_for("the tutorial to go", lambda: find_window(title) is None)
+    main = s.main_window("^" + re.escape(CAPTION) + "$")
     subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
     check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 
@@ -661,7 +845,6 @@ def run_driver(driver, scenarios, server=None):
     failures = 0
     if args.only:
         scenarios = tuple(f for f in scenarios if f.__name__ == args.only)
-    scenarios = (offline_start, first_run, next_run, never_frozen)
     try:
         for scenario in scenarios:
             try:
@@ -684,4 +867,5 @@ def run_driver(driver, scenarios, server=None):
 
 
 if __name__ == "__main__":
-    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run, never_frozen)))
+    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run, never_frozen, window_kept,
+                                        small_screen, fixed_windows)))

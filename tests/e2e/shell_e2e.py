@@ -381,6 +381,64 @@ def tutorial(session, fixture):
     check(session.settings().get("图文教程") == "开", "TutorialFlag is not 开 after closing")
 
 
+def check_layout(window):
+    """The search bar spans the client area and the player fills it."""
+    client_w, client_h = window["client"]
+    check(child(window, text="迷你播放")["rect"][0] == client_w - 85, "the button's left is %d for a client "
+          "width of %d" % (child(window, text="迷你播放")["rect"][0], client_w))
+    check(child(window, cls="Edit")["rect"][2] == client_w - 160, "the address box did not follow the size")
+    players = [c for c in window["children"] if c["class"] == "PlimsarBrowser" and c["shown"] == "1"]
+    check(len(players) == 1 and players[0]["rect"] == (0, 0, client_w, client_h),
+          "the player does not fill the %dx%d client area: %r" % (client_w, client_h,
+                                                                 [p["rect"] for p in players]))
+
+
+def window_kept(session, fixture):
+    """A maximize lays MainWindow out over the whole client area; its place and
+    size come back at the next start, and a place larger than the screen and
+    over its edge comes back fully on it."""
+    probe_out = session.windows_path(os.path.join(session.artifacts, "place.txt"))
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    session.wait_for("MainWindow to show", lambda: visible_window(session, "Plimsar"))
+    session.wine(args.probe, probe_out, "maximize")
+    big = session.wait_for("the maximize", lambda: (lambda w: w if w and w["client"][0] >= SCREEN[0] - 16
+                                                     else None)(visible_window(session, "Plimsar")))
+    check_layout(big)
+    session.shot("main-maximized")
+    session.wine(args.probe, probe_out, "place", "62", "100", "900", "600")
+    placed = session.wait_for("the move to 62,100 at 900x600", lambda: (
+        lambda w: w if w and w["rect"] == (62, 100, 900, 600) else None)(visible_window(session, "Plimsar")))
+    check_layout(placed)
+    click(child(placed, cls="Edit"))
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+    stored = session.settings()
+    check((stored.get("窗口位置"), stored.get("窗口大小")) == ("62,100", "900,600"),
+          "the place stored is %r" % stored)
+
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    back = session.wait_for("MainWindow to show", lambda: visible_window(session, "Plimsar"))
+    check(back["rect"] == (62, 100, 900, 600), "MainWindow came back at %r" % (back["rect"],))
+    check_layout(back)
+    session.wine(args.probe, probe_out, "place", "700", "400", str(SCREEN[0] + 100), str(SCREEN[1] + 60))
+    session.wait_for("the window over the screen's edge", lambda: (lambda w: w and w["rect"][0] == 700)(
+        visible_window(session, "Plimsar")))
+    click(child(visible_window(session, "Plimsar"), cls="Edit"))
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    fitted = session.wait_for("MainWindow to show", lambda: visible_window(session, "Plimsar"))
+    left, top, width, height = fitted["rect"]
+    check(left >= 0 and top >= 0 and left + width <= SCREEN[0] and top + height <= SCREEN[1] and width > 685,
+          "MainWindow is not fully on the screen: %r" % (fitted["rect"],))
+    check_layout(fitted)
+    session.shot("main-fitted")
+    click(child(fitted, cls="Edit"))
+    session.typed_keys("alt+F4")
+    check(ended(program, "closing MainWindow") == 0, "closing ended with a code other than 0")
+
+
 def run_scenarios(session, fixture, scenarios):
     """Runs each scenario, keeping a screenshot of any that fails and ending
     what it left running; prints the tally and returns the exit code."""
@@ -417,7 +475,7 @@ def main():
     session = Session(args)
     fixture = Fixture(args.pages)
     session.prepare()
-    return run_scenarios(session, fixture, (offline_start, normal_start, tutorial))
+    return run_scenarios(session, fixture, (offline_start, normal_start, tutorial, window_kept))
 
 if __name__ == "__main__":
     sys.exit(main())

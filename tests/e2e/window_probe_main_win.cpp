@@ -3,6 +3,9 @@
 //   window_probe <output file> dump            every top-level window and its children
 //   window_probe <output file> resize W H      resizes the window whose caption starts
 //                                              with "Plimsar" to an outer size of W x H
+//   window_probe <output file> place L T W H   restores that window from maximized or minimized
+//                                              and gives it the outer rectangle L,T,W,H
+//   window_probe <output file> maximize        maximizes it as its maximize button does
 //   window_probe <output file> topmost         "topmost=<0|1>" of the window titled Plimsar*
 //   window_probe <output file> settext <hex>   puts the text into its address box, as a paste would
 //   window_probe <output file> point <hex> <hex|#id|Edit>
@@ -197,6 +200,26 @@ int wmain(int argc, wchar_t** argv) {
       rc = 0;
     } else {
       std::fprintf(stderr, "window_probe: SetWindowPos failed with error %lu\n", GetLastError());
+    }
+  } else if (command == L"place" && argc == 7) {
+    HWND main = TopWindow(L"Plimsar");
+    if (!main) {
+      rc = NotFound("no visible top-level window titled", L"Plimsar*");
+    } else {
+      if (IsZoomed(main) || IsIconic(main)) ShowWindow(main, SW_RESTORE);
+      if (SetWindowPos(main, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]),
+                       SWP_NOZORDER | SWP_NOACTIVATE)) {
+        rc = 0;
+      } else {
+        std::fprintf(stderr, "window_probe: SetWindowPos failed with error %lu\n", GetLastError());
+      }
+    }
+  } else if (command == L"maximize" && argc == 3) {
+    if (HWND main = TopWindow(L"Plimsar")) {
+      PostMessageW(main, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+      rc = 0;
+    } else {
+      rc = NotFound("no visible top-level window titled", L"Plimsar*");
     }
   } else if (command == L"topmost" && argc == 3) {
     if (HWND main = TopWindow(L"Plimsar")) {

@@ -64,6 +64,15 @@ struct MainWindowHandlers {
   std::function<void()> counterPageReady;
 };
 
+// Addresses from outside MainWindow (outside_addresses.h): the latest one that
+// waits until MainWindow can take it.
+struct OutsideAddresses {
+  bool startupDone = false;  // MainWindow's first activation has been handled
+  bool playing = false;      // the mini-play handler runs (maybe in a nested loop)
+  bool waiting = false;      // `address` is still to play
+  Text address;
+};
+
 // One run of the program.
 struct Program {
   // A program before start-up: no window, no CounterRegex, no hotkeys, and the
@@ -93,6 +102,8 @@ struct Program {
   bool exitStepPending = false;
   // MainWindow's handlers; tests may replace them before MainWindow loads.
   MainWindowHandlers handlers;
+  // Addresses from the command line, later starts and drops.
+  OutsideAddresses outside;
 };
 
 // The handlers the program runs for `program`: MiniPlay, the first-activation

@@ -138,6 +138,10 @@ struct WindowEvents {
   std::function<void(const Text& control, int keyCode, int unused)> keyDown;
   std::function<void(const Text& control, int first, int second)> feedback;
   std::function<void(const Text& control)> documentReady;  // a browser's document is ready
+  // Something was dropped on the window (anywhere on it, the controls
+  // included): `text` is a text/uri-list when `uriList`, else plain text. While
+  // this is empty the window takes no drops.
+  std::function<void(const Text& text, bool uriList)> dropped;
 };
 
 // A control of a loaded window.
@@ -201,6 +205,11 @@ class Window {
 
   virtual int ClientWidth() const = 0;
   virtual int ClientHeight() const = 0;
+
+  // A shown window comes back from being minimised and to the front of the
+  // desktop with the keyboard, as when the user picks it. A hidden one stays
+  // hidden.
+  virtual void BringToFront() = 0;
 
   // Queues the destruction: the caller runs to its end, then the message loop
   // (or a nested one) destroys the window, raising `destroying`.

@@ -150,6 +150,11 @@ class WinWindow : public Window {
   }
   int ClientWidth() const override { return ClientRect().right; }
   int ClientHeight() const override { return ClientRect().bottom; }
+  void BringToFront() override {
+    if (!exists_ || !IsWindowVisible(hwnd_)) return;
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    SetForegroundWindow(hwnd_);
+  }
   void RequestDestroy() override {
     if (exists_) PostMessageW(hwnd_, kDestroyMessage, 0, 0);
   }

@@ -8,3 +8,8 @@ if(PLIMSAR_WIN AND PLIMSAR_TESTS AND TARGET plimsar_test AND TARGET window_probe
   plimsar_add_e2e_test(play_without_vbscript_e2e DRIVER play_e2e.py ARTIFACTS artifacts-play-without-vbscript
                        LABELS win e2e TIMEOUT 600 ARGS --engine PCRE2 --without-vbscript)
 endif()
+# Addresses from outside: the command line, a second start, --help and --version.
+if(PLIMSAR_WIN AND PLIMSAR_TESTS AND TARGET plimsar_test AND TARGET window_probe)
+  plimsar_add_e2e_test(outside_wine_e2e DRIVER outside_wine_e2e.py ARTIFACTS artifacts-outside LABELS win e2e
+                       TIMEOUT 600)
+endif()

@@ -216,6 +216,10 @@ class WinWindow : public Window {
   }
   // Stops raising notifications (the toolkit is going away).
   void Silence() { events_ = WindowEvents(); }
+  // Registers the window and its controls as OLE drop targets when the window
+  // has a `dropped` handler (drop_win.cpp); RevokeDrops undoes it.
+  void AcceptDrops();
+  void RevokeDrops();
 
   WinToolkit& toolkit_;
   const WindowForm form_;
@@ -232,6 +236,7 @@ class WinWindow : public Window {
   std::vector<std::unique_ptr<WinControl>> controls_;
   std::function<void(int)> hotkeyIntercept_;
   HWND focusedChild_ = nullptr;
+  IDropTarget* dropTarget_ = nullptr;  // while drops are accepted
 
  private:
   HWND FocusTarget() const {

@@ -5,7 +5,10 @@
 // browser. Prints "ready" once its window is on the screen and "finished
 // <0|1>" (whether the target took the drop) when the drag ends; exits then.
 //
-//   drag_source LINK
+//   drag_source [--text-only] LINK
+//
+// --text-only offers the link as text alone (as a dragged text selection is),
+// not as a text/uri-list.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -55,11 +58,12 @@ gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "usage: drag_source LINK (with a display)\n");
+  const bool textOnly = argc == 3 && std::strcmp(argv[1], "--text-only") == 0;
+  if (argc != 2 + (textOnly ? 1 : 0) || !gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "usage: drag_source [--text-only] LINK (with a display)\n");
     return 2;
   }
-  draggedLink = argv[1];
+  draggedLink = argv[argc - 1];
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "drag source");
   gtk_window_set_default_size(GTK_WINDOW(window), 160, 80);
@@ -72,7 +76,8 @@ int main(int argc, char** argv) {
       {const_cast<gchar*>("UTF8_STRING"), 0, kText},
       {const_cast<gchar*>("text/plain"), 0, kText},
   };
-  gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets, G_N_ELEMENTS(targets),
+  const int skipped = textOnly ? 1 : 0;  // the uri-list comes first
+  gtk_drag_source_set(box, GDK_BUTTON1_MASK, targets + skipped, G_N_ELEMENTS(targets) - skipped,
                       GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
   g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDataGet), nullptr);
   g_signal_connect(box, "drag-failed", G_CALLBACK(OnDragFailed), nullptr);

@@ -10,17 +10,24 @@ session, window dumps through window_probe.exe):
 - an address on the command line plays once the program has started (the
   player browser asks the fixture server for its player);
 - a second start hands its address over through WM_COPYDATA and ends with 0:
-  one MainWindow, which plays the handed address.
+  one MainWindow, which plays the handed address;
+- a link dragged as text from another program of the X display (drag_source,
+  a GTK window, through Wine's XDND support) and dropped with XTEST pointer
+  input on the player and on the address box plays. Wine 8 turns a dragged
+  text/uri-list only into a file list (CF_HDROP), and a web address into none,
+  so the link is dragged as text alone.
 """
 
 import os
+import select
 import subprocess
 import sys
+import time
 
 import shell_e2e as e2e
 from e2e_support import display_missing, wine_driver_arguments
 from play_e2e import TUDOU_PLAYER, USAGE_CAPTION, YOUKU_PLAYER, PlaySession, asked_exactly, serve_pages
-from shell_e2e import check
+from shell_e2e import Failure, check, child
 
 
 def questions(session, fixture):
@@ -76,8 +83,61 @@ def argument_and_second_start(session, fixture):
     check(e2e.ended(program, "Alt+F4") == 0, "the program ended with a code other than 0")
 
 
+def drag(session, link, target):
+    """Drags `link` as text from a drag source at the screen's top-left corner
+    to the screen point `target`; whether the target took the drop."""
+    source = subprocess.Popen([session.args.drag_source, "--text-only", link], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True)
+
+    def said(what):
+        if not select.select([source.stdout], [], [], 30)[0]:
+            raise Failure("the drag source said nothing " + what)
+        return source.stdout.readline().strip()
+
+    try:
+        check(said("at start") == "ready", "the drag source did not start")
+        time.sleep(0.5)  # on top of the Wine desktop
+        x0, y0 = 80, 40  # its window's middle (160 x 80 at 0, 0; no window manager)
+        x1, y1 = target
+        subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=True)
+        for step in range(1, 21):
+            subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * step // 20),
+                            str(y0 + (y1 - y0) * step // 20)], check=True)
+            time.sleep(0.05)
+        time.sleep(0.5)  # the target's answer to the last position
+        subprocess.run(["xdotool", "mouseup", "1"], check=True)
+        return said("after the drop") == "finished 1"
+    finally:
+        if source.poll() is None:
+            source.kill()
+        source.wait()
+
+
+def text_drop(session, fixture):
+    # The session is prepared by the scenario before.
+    program = session.start(fixture, "http://%s/" % fixture.host)
+    main = session.wait_for("the usage caption", lambda: session.visible(USAGE_CAPTION))
+    left, top, width, height = main["rect"]
+    box = child(main, cls="Edit")
+    bx, by = box["screen"]
+    targets = (("the player", (left + width // 2, top + height - 80), "tudou.html", TUDOU_PLAYER),
+               ("the address box", (bx + 100, by + box["rect"][3] // 2), "youku.html", YOUKU_PLAYER))
+    for where, point, page, player in targets:
+        pages, players = fixture.asked_for("/" + page), asked_exactly(fixture, player)
+        check(drag(session, "http://%s/%s" % (fixture.host, page), point), "the drop on %s was refused" % where)
+        session.wait_for("the player dropped on %s to be asked for" % where,
+                         lambda: asked_exactly(fixture, player) > players)
+        check(fixture.asked_for("/" + page) == pages + 1, "the page dropped on %s was not fetched once" % where)
+    session.shot("outside-drop")
+    subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + 10), "click", "1"], check=True)
+    session.typed_keys("alt+F4")
+    check(e2e.ended(program, "Alt+F4") == 0, "the program ended with a code other than 0")
+
+
 def main():
-    args = wine_driver_arguments().parse_args()
+    parser = wine_driver_arguments()
+    parser.add_argument("--drag-source", required=True)
+    args = parser.parse_args()
     e2e.args = args
     os.makedirs(args.artifacts, exist_ok=True)
     if display_missing("outside_wine_e2e"):
@@ -85,7 +145,7 @@ def main():
     session = PlaySession(args)
     fixture = e2e.Fixture(args.pages)
     serve_pages(fixture, args.pages)
-    return e2e.run_scenarios(session, fixture, (questions, argument_and_second_start))
+    return e2e.run_scenarios(session, fixture, (questions, argument_and_second_start, text_drop))
 
 
 if __name__ == "__main__":

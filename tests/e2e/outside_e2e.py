@@ -19,15 +19,14 @@ The scenarios share native_e2e.py's runs, windows and screenshots.
 import argparse
 import os
 import re
-import select
 import subprocess
 import sys
 import time
 
-from native_e2e import (CAPTION, ENGINE, Failure, active_window, check, click, find_window, run as tool_output,
-                        run_scenarios, wait_for, window_manager_running, xdotool)
+from native_e2e import (CAPTION, ENGINE, active_window, check, click, find_window, run as tool_output,
+                        run_scenarios, wait_for, window_manager_running)
 from demo_server import SITES  # noqa: E402  (native_e2e put tests/demo on the path)
-from e2e_support import display_missing
+from e2e_support import display_missing, drag_link
 
 MAIN_TITLE = "^" + re.escape(CAPTION) + "$"
 
@@ -105,13 +104,6 @@ def address_and_second_start(s):
     check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 
 
-def read_line(process, what, timeout=30):
-    ready, _, _ = select.select([process.stdout], [], [], timeout)
-    if not ready:
-        raise Failure("the drag source said nothing " + what)
-    return process.stdout.readline().strip()
-
-
 def drop(s):
     program = s.start("drop")
     main = s.main_window(MAIN_TITLE)
@@ -121,26 +113,14 @@ def drop(s):
     targets = (("the address box", (300, 22), SITES[1]), ("the player", s.player_point(main), SITES[2]))
     for where, point, site in targets:
         before = s.server.asked(site[2], ENGINE)
-        source = subprocess.Popen([s.args.drag_source, s.server.url("/" + site[0])], stdout=subprocess.PIPE,
-                                  stderr=subprocess.DEVNULL, text=True)
-        try:
-            check(read_line(source, "at start") == "ready", "the drag source did not start")
+
+        def source_point():
             window = wait_for("the drag source's window", lambda: find_window("^drag source$"))
             i = window.info()
-            x0, y0 = i["x"] + i["w"] // 2, i["y"] + i["h"] // 2
-            x1, y1 = main.at(*point)
-            xdotool("mousemove", x0, y0)
-            xdotool("mousedown", 1)
-            for step in range(1, 21):
-                xdotool("mousemove", x0 + (x1 - x0) * step // 20, y0 + (y1 - y0) * step // 20)
-                time.sleep(0.05)
-            time.sleep(0.3)  # the target's answer to the last position
-            xdotool("mouseup", 1)
-            check(read_line(source, "after the drop") == "finished 1", "the drop on %s was refused" % where)
-        finally:
-            if source.poll() is None:
-                source.kill()
-            source.wait()
+            return i["x"] + i["w"] // 2, i["y"] + i["h"] // 2
+
+        taken = drag_link(s.args.drag_source, s.server.url("/" + site[0]), main.at(*point), source_point)
+        check(taken, "the drop on %s was refused" % where)
         played(s, main, site, before)
         check(s.server.asked("/" + site[0]) >= 1, "the dropped page was not fetched")
     s.screen.shot("outside-drop")

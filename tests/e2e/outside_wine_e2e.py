@@ -19,15 +19,14 @@ session, window dumps through window_probe.exe):
 """
 
 import os
-import select
 import subprocess
 import sys
 import time
 
 import shell_e2e as e2e
-from e2e_support import display_missing, wine_driver_arguments
+from e2e_support import display_missing, drag_link, wine_driver_arguments
 from play_e2e import TUDOU_PLAYER, USAGE_CAPTION, YOUKU_PLAYER, PlaySession, asked_exactly, serve_pages
-from shell_e2e import Failure, check, child
+from shell_e2e import check, child
 
 
 def questions(session, fixture):
@@ -83,36 +82,6 @@ def argument_and_second_start(session, fixture):
     check(e2e.ended(program, "Alt+F4") == 0, "the program ended with a code other than 0")
 
 
-def drag(session, link, target):
-    """Drags `link` as text from a drag source at the screen's top-left corner
-    to the screen point `target`; whether the target took the drop."""
-    source = subprocess.Popen([session.args.drag_source, "--text-only", link], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-
-    def said(what):
-        if not select.select([source.stdout], [], [], 30)[0]:
-            raise Failure("the drag source said nothing " + what)
-        return source.stdout.readline().strip()
-
-    try:
-        check(said("at start") == "ready", "the drag source did not start")
-        time.sleep(0.5)  # on top of the Wine desktop
-        x0, y0 = 80, 40  # its window's middle (160 x 80 at 0, 0; no window manager)
-        x1, y1 = target
-        subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=True)
-        for step in range(1, 21):
-            subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * step // 20),
-                            str(y0 + (y1 - y0) * step // 20)], check=True)
-            time.sleep(0.05)
-        time.sleep(0.5)  # the target's answer to the last position
-        subprocess.run(["xdotool", "mouseup", "1"], check=True)
-        return said("after the drop") == "finished 1"
-    finally:
-        if source.poll() is None:
-            source.kill()
-        source.wait()
-
-
 def text_drop(session, fixture):
     # The session is prepared by the scenario before.
     program = session.start(fixture, "http://%s/" % fixture.host)
@@ -124,7 +93,10 @@ def text_drop(session, fixture):
                ("the address box", (bx + 100, by + box["rect"][3] // 2), "youku.html", YOUKU_PLAYER))
     for where, point, page, player in targets:
         pages, players = fixture.asked_for("/" + page), asked_exactly(fixture, player)
-        check(drag(session, "http://%s/%s" % (fixture.host, page), point), "the drop on %s was refused" % where)
+        # The drag source's window: 160 x 80 at the screen's corner (no window manager).
+        taken = drag_link(session.args.drag_source, "http://%s/%s" % (fixture.host, page), point,
+                          lambda: (time.sleep(0.5), (80, 40))[1], text_only=True)
+        check(taken, "the drop on %s was refused" % where)
         session.wait_for("the player dropped on %s to be asked for" % where,
                          lambda: asked_exactly(fixture, player) > players)
         check(fixture.asked_for("/" + page) == pages + 1, "the page dropped on %s was not fetched once" % where)

@@ -86,6 +86,15 @@ struct MiniPlayState {
   bool pending = false;
 };
 
+// Addresses from outside MainWindow (outside_addresses.h): the latest one that
+// waits until MainWindow can take it.
+struct OutsideAddresses {
+  bool startupDone = false;  // MainWindow's first activation has been handled
+  bool playing = false;      // the mini-play handler runs (maybe in a nested loop)
+  bool waiting = false;      // `address` is still to play
+  Text address;
+};
+
 // One run of the program.
 struct Program {
   // A program before start-up: no window, no CounterRegex, no hotkeys, and the
@@ -128,6 +137,8 @@ struct Program {
   // The workers of the fetches and page work. Last, so that it goes first and
   // waits for its threads while everything they could reach still exists.
   ui::WorkerThreads workers{toolkit};
+  // Addresses from the command line, later starts and drops.
+  OutsideAddresses outside;
 };
 
 // The handlers the program runs for `program`: MiniPlay, the first-activation

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/gui_heartbeat.h"
+#include "app/command_line.h"
+#include "app/outside_addresses.h"
 #include "app/program.h"
 #include "app/startup.h"
 #include "regex/regex_object.h"
@@ -22,7 +24,38 @@ ProgramConfig ConfigOfBuild(ProgramBuild build) {
   return FixtureProgramConfig(origin, probe);
 }
 
-void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
+std::string_view SessionNameOfBuild(ProgramBuild build) {
+  return build == ProgramBuild::kShipped ? "org.plimsar.Plimsar" : "org.plimsar.PlimsarTest";
+}
+
+EntryStart StartEntry(ProgramBuild build, const std::vector<Text>& arguments) {
+  EntryStart start;
+  const CommandLine line = ParseCommandLine(arguments);
+  if (line.action != CommandAction::kRun) {
+    const CommandAnswer answer = AnswerOf(line);
+    WriteStandardStream(answer.stream, answer.text);
+    start.exitCode = answer.exitCode;
+    return start;
+  }
+  SessionClaimResult claim = ClaimSession(SessionNameOfBuild(build), line.address);
+  switch (claim.outcome) {
+    case ClaimOutcome::kHandedOver:
+      return start;
+    case ClaimOutcome::kHandoverFailed:
+      WriteStandardStream(StandardStream::kError, "plimsar: the running program did not take the address\n");
+      start.exitCode = 1;
+      return start;
+    case ClaimOutcome::kFirst:
+    case ClaimOutcome::kAlone:
+      break;
+  }
+  start.run = true;
+  start.address = line.address;
+  start.claim = std::move(claim.claim);
+  return start;
+}
+
+void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build, EntryStart start) {
   if (build == ProgramBuild::kFixture) {
     // The test build's requests can be given a short deadline, so that tests
     // against hostile servers stay short.
@@ -41,6 +74,12 @@ void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build) {
     }
   }
   Program program(toolkit, ConfigOfBuild(build));
+  // The command line's address waits for start-up's steps; later starts'
+  // addresses come through the claim and bring MainWindow to the front.
+  TakeOutsideAddress(program, start.address, false);
+  if (start.claim) {
+    start.claim->SetReceiver([&program](const Text& address) { TakeOutsideAddress(program, address, true); });
+  }
   RunProgram(program);
 }
 

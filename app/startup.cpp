@@ -6,6 +6,7 @@
 #include "app/forms/forms.h"
 #include "app/main_window.h"
 #include "app/mini_play_handler.h"
+#include "app/outside_addresses.h"
 
 namespace plimsar {
 
@@ -49,13 +50,14 @@ ui::Window* LoadMainWindow(Program& program) {
   events.sizeChanged = [p] { OnMainWindowSizeChanged(*p); };
   events.firstActivated = [p] {
     if (p->handlers.firstActivation) p->handlers.firstActivation();
+    OnStartupDone(*p);
   };
   events.destroying = [p] { OnMainWindowDestroying(*p); };
   events.clicked = [p](const Text& control) {
-    if (control == kMiniPlayButton && p->handlers.miniPlay) p->handlers.miniPlay();
+    if (control == kMiniPlayButton) RunMiniPlay(*p);
   };
   events.keyDown = [p](const Text& control, int keyCode, int unused) {
-    if (control == kAddressBox) OnAddressKeyDown(keyCode, unused, p->handlers.miniPlay);
+    if (control == kAddressBox) OnAddressKeyDown(keyCode, unused, [p] { RunMiniPlay(*p); });
   };
   events.feedback = [p](const Text& control, int first, int second) {
     if (control == kHotkeyLabel) OnHotkeyFeedback(*p, first, second);
@@ -64,6 +66,7 @@ ui::Window* LoadMainWindow(Program& program) {
   events.documentReady = [p](const Text& control) {
     if (control == kCounterBrowser && p->handlers.counterPageReady) p->handlers.counterPageReady();
   };
+  events.dropped = [p](const Text& text, bool uriList) { TakeOutsideAddress(*p, LinkOfDrop(text, uriList), false); };
   ui::WindowForm form = MainWindowForm(program.config.tutorialVideoUrl);
   // Where the last run left it; the form's centred placement otherwise.
   form.placement = StoredMainWindowBounds();

@@ -210,6 +210,12 @@ void FakeWindow::SetTopmost(bool topmost) {
   topmostLog_.push_back(topmost);
 }
 
+void FakeWindow::BringToFront() {
+  if (!exists_ || !visible_) return;
+  ++broughtToFrontCount_;
+  Show();
+}
+
 void FakeWindow::RequestDestroy() {
   if (!exists_) return;
   toolkit_.Post([this] { Destroy(); });
@@ -594,6 +600,14 @@ bool FakeToolkit::DocumentReady(Window& window, std::string_view control) {
   FakeControl* c = w ? w->Find(control) : nullptr;
   if (!c || !w->exists_ || c->Kind() != ControlKind::kWebBrowser) return false;
   if (w->events_.documentReady) w->events_.documentReady(c->Name());
+  RunPending();
+  return true;
+}
+
+bool FakeToolkit::Drop(Window& window, std::string_view text, bool uriList) {
+  auto* w = dynamic_cast<FakeWindow*>(&window);
+  if (!w || !w->exists_ || !w->visible_ || !w->enabled_ || !w->events_.dropped) return false;
+  w->events_.dropped(Text(text), uriList);
   RunPending();
   return true;
 }

@@ -138,6 +138,7 @@ class FakeWindow : public Window {
   int ClientWidth() const override;
   int ClientHeight() const override;
   ScreenRect OuterBounds() const override;
+  void BringToFront() override;
   void RequestDestroy() override;
   void SendFeedback(std::string_view control, int first, int second) override;
   std::uintptr_t NativeHandle() const override { return 0; }
@@ -158,6 +159,8 @@ class FakeWindow : public Window {
   int DestroyingCount() const { return destroyingCount_; }
   int FirstActivatedCount() const { return firstActivatedCount_; }
   int SizeChangedCount() const { return sizeChangedCount_; }
+  // How often BringToFront reached the shown window.
+  int BroughtToFrontCount() const { return broughtToFrontCount_; }
   // Whether a left press on the named control (or the window's surface, for an
   // empty name) would move the window under the form's drag-anywhere setting.
   bool IsDragHandle(std::string_view control) const;
@@ -193,7 +196,7 @@ class FakeWindow : public Window {
   int left_ = 0, top_ = 0, outerWidth_, outerHeight_;
   std::vector<Text> captionLog_;
   std::vector<bool> topmostLog_;
-  int destroyingCount_ = 0, firstActivatedCount_ = 0, sizeChangedCount_ = 0;
+  int destroyingCount_ = 0, firstActivatedCount_ = 0, sizeChangedCount_ = 0, broughtToFrontCount_ = 0;
   std::function<void(int)> hotkeyIntercept_;
   FakeControl* focused_ = nullptr;
 };
@@ -308,6 +311,9 @@ class FakeToolkit : public Toolkit {
   bool Maximize(Window& window);
   // A browser of the window reports its document ready.
   bool DocumentReady(Window& window, std::string_view control);
+  // Something dropped on the window: reaches its `dropped` notification while
+  // the window is shown and enabled and has one.
+  bool Drop(Window& window, std::string_view text, bool uriList);
   // The close box: a destruction request, carried out at once.
   bool Close(Window& window);
   // Posts an action to the thread's queue.

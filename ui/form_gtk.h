@@ -183,6 +183,7 @@ class GtkFormWindow : public Window {
   int ClientWidth() const override { return exists_ ? clientWidth_ : 0; }
   int ClientHeight() const override { return exists_ ? clientHeight_ : 0; }
   ScreenRect OuterBounds() const override;
+  void BringToFront() override;
   void RequestDestroy() override {
     if (exists_ && destroySource_ == 0) {
       destroySource_ = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkFormWindow::OnQueuedDestroy, this, nullptr);
@@ -212,6 +213,9 @@ class GtkFormWindow : public Window {
   void Show();
   // Destroys the window now; `notify` raises destroying first.
   void Destroy(bool notify);
+  // Makes the whole window a drop target when it has a `dropped` handler
+  // (drop_gtk.cpp): the edit box and the browsers leave drops to it.
+  void AcceptDrops();
   // Stops raising notifications (the toolkit is going away).
   void Silence() { events_ = WindowEvents(); }
   // See GtkToolkit::Settled.
@@ -292,6 +296,9 @@ class GtkFormWindow : public Window {
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean OnQueuedDestroy(gpointer self);
   static gboolean OnFirstActivation(gpointer self);
+  static void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y, GtkSelectionData* data,
+                                 guint info, guint time, gpointer self);
+  static gboolean OnDropDelivery(gpointer self);
 
   Rect outer_;                 // where the window's outer rectangle is meant to be
   GtkToolkit::Frame assumed_;  // the frame the client rectangle was computed with
@@ -311,6 +318,10 @@ class GtkFormWindow : public Window {
   guint allocatedSource_ = 0;  // OnAllocationDone queued
   int allocatedWidth_ = 0, allocatedHeight_ = 0;  // the allocation it reports
   bool focusWhenMapped_ = false;
+  // Drops received and not yet raised (raised from the loop, once the drag
+  // has finished): each text and whether it is a uri-list.
+  std::vector<std::pair<Text, bool>> drops_;
+  guint dropSource_ = 0;
 };
 
 }  // namespace ui

@@ -155,6 +155,10 @@ struct WindowEvents {
   // Esc pressed while the window has the keyboard, in a form without
   // escapeCloses; the key then goes no further.
   std::function<void()> escapePressed;
+  // Something was dropped on the window (anywhere on it, the controls
+  // included): `text` is a text/uri-list when `uriList`, else plain text. While
+  // this is empty the window takes no drops.
+  std::function<void(const Text& text, bool uriList)> dropped;
 };
 
 // A control of a loaded window.
@@ -226,6 +230,11 @@ class Window {
   // The outer rectangle (frame included) where the window is, or was last
   // shown when hidden; zeros once destroyed.
   virtual ScreenRect OuterBounds() const = 0;
+
+  // A shown window comes back from being minimised and to the front of the
+  // desktop with the keyboard, as when the user picks it. A hidden one stays
+  // hidden.
+  virtual void BringToFront() = 0;
 
   // Queues the destruction: the caller runs to its end, then the message loop
   // (or a nested one) destroys the window, raising `destroying`.

@@ -56,6 +56,9 @@ class BrowserSite final : public IOleClientSite,
     // Pages come from the network, and the browser may show its own dialogs.
     browser_->put_Offline(VARIANT_FALSE);
     browser_->put_Silent(VARIANT_FALSE);
+    // A link dropped on the browser goes to its window, which plays it; the
+    // browser would open the page itself.
+    browser_->put_RegisterAsDropTarget(VARIANT_FALSE);
     return true;
   }
 

@@ -194,6 +194,7 @@ void GtkFormWindow::Build() {
 
   g_signal_connect(window_, "key-press-event", G_CALLBACK(&GtkFormWindow::OnKey), this);
 
+  AcceptDrops();
   gtk_widget_realize(window_);
   ApplyActions();
   Restack();
@@ -276,7 +277,8 @@ void GtkFormWindow::Destroy(bool notify) {
   if (destroySource_) g_source_remove(destroySource_);
   if (firstActivationSource_) g_source_remove(firstActivationSource_);
   if (allocatedSource_) g_source_remove(allocatedSource_);
-  destroySource_ = firstActivationSource_ = allocatedSource_ = 0;
+  if (dropSource_) g_source_remove(dropSource_);
+  destroySource_ = firstActivationSource_ = allocatedSource_ = dropSource_ = 0;
   if (toolkit_.hotkeys_) toolkit_.hotkeys_->UnregisterOwner(this);
   g_signal_handlers_disconnect_by_data(window_, this);
   g_signal_handlers_disconnect_by_data(content_, this);

@@ -105,6 +105,7 @@ void WinWindow::Build() {
   if (WinControl* initial = form_.initialFocus.empty() ? nullptr : Find(form_.initialFocus)) {
     focusedChild_ = initial->hwnd_;
   }
+  AcceptDrops();
 }
 
 void WinWindow::RaiseLoadNotifications() {
@@ -277,6 +278,7 @@ LRESULT WinWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY: {
+      RevokeDrops();
       Raise(events_.destroying);
       for (auto& c : controls_) c->CloseBrowser();
       toolkit_.WindowDestroyed(*this);

@@ -155,6 +155,11 @@ class WinWindow : public Window {
   int ClientWidth() const override { return ClientRect().right; }
   int ClientHeight() const override { return ClientRect().bottom; }
   ScreenRect OuterBounds() const override;
+  void BringToFront() override {
+    if (!exists_ || !IsWindowVisible(hwnd_)) return;
+    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+    SetForegroundWindow(hwnd_);
+  }
   void RequestDestroy() override {
     if (exists_) PostMessageW(hwnd_, kDestroyMessage, 0, 0);
   }
@@ -224,6 +229,10 @@ class WinWindow : public Window {
   }
   // Stops raising notifications (the toolkit is going away).
   void Silence() { events_ = WindowEvents(); }
+  // Registers the window and its controls as OLE drop targets when the window
+  // has a `dropped` handler (drop_win.cpp); RevokeDrops undoes it.
+  void AcceptDrops();
+  void RevokeDrops();
 
   WinToolkit& toolkit_;
   const WindowForm form_;
@@ -240,6 +249,7 @@ class WinWindow : public Window {
   std::vector<std::unique_ptr<WinControl>> controls_;
   std::function<void(int)> hotkeyIntercept_;
   HWND focusedChild_ = nullptr;
+  IDropTarget* dropTarget_ = nullptr;  // while drops are accepted
 
  private:
   HWND FocusTarget() const {

@@ -95,3 +95,44 @@ def display_missing(driver):
         return False
     print("%s: no X display ($DISPLAY); scripts/test.sh provides one" % driver)
     return True
+
+
+# --- A link dragged from another program --------------------------------------
+
+def drag_link(drag_source, link, target, locate, text_only=False):
+    """Starts the drag source program (tests/e2e/drag_source_main_gtk.cpp) with
+    `link`, drags from the point `locate()` gives once its window is up to the
+    screen point `target` with XTEST pointer input, and tells whether the
+    target took the drop (not when the drag source failed to start or fell
+    silent). With `text_only` the link is offered as text alone."""
+    import select
+    import subprocess
+    import time
+
+    command = [drag_source] + (["--text-only"] if text_only else []) + [link]
+    source = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def said():
+        if not select.select([source.stdout], [], [], 30)[0]:
+            return ""
+        return source.stdout.readline().strip()
+
+    def pointer(*args):
+        subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+
+    try:
+        if said() != "ready":
+            return False
+        x0, y0 = locate()
+        x1, y1 = target
+        pointer("mousemove", x0, y0, "mousedown", 1)
+        for step in range(1, 21):
+            pointer("mousemove", x0 + (x1 - x0) * step // 20, y0 + (y1 - y0) * step // 20)
+            time.sleep(0.05)
+        time.sleep(0.5)  # the target's answer to the last position
+        pointer("mouseup", 1)
+        return said() == "finished 1"
+    finally:
+        if source.poll() is None:
+            source.kill()
+        source.wait()

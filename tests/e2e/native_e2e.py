@@ -199,7 +199,7 @@ class Screen:
 class Run:
     """One run of the program with its own settings and shell handlers."""
 
-    def __init__(self, args, server, home, probe_url=None):
+    def __init__(self, args, server, home, probe_url=None, arguments=()):
         self.home = home
         config = os.path.join(home, "config")
         data = os.path.join(home, "data")
@@ -220,9 +220,10 @@ class Run:
         env.update(XDG_CONFIG_HOME=config, XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(home, "cache"),
                    PLIMSAR_FIXTURE_ORIGIN=server.host,
                    PLIMSAR_PROBE_URL=probe_url or server.url("/"), LANG="C.UTF-8")
+        self.env = env
         self.settings_file = os.path.join(config, "plimsar", "settings")
         self.log = open(os.path.join(args.artifacts, "program.log"), "ab")
-        self.process = subprocess.Popen([args.program], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen([args.program] + list(arguments), env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 
     def settings(self):
@@ -276,8 +277,8 @@ class Session:
         self.runs = []
         self.others = []
 
-    def start(self, home_name, probe_url=None):
-        run_ = Run(self.args, self.server, os.path.join(self.temp, home_name), probe_url)
+    def start(self, home_name, probe_url=None, arguments=()):
+        run_ = Run(self.args, self.server, os.path.join(self.temp, home_name), probe_url, arguments)
         self.runs.append(run_)
         return run_
 
@@ -838,19 +839,26 @@ def run_driver(driver, scenarios, server=None):
     if not window_manager_running():
         print("%s: no window manager on %s; scripts/test.sh starts openbox" % (driver, os.environ["DISPLAY"]))
         return 1
+    return run_scenarios(args, scenarios, server)
+
+
+def run_scenarios(args, scenarios, server=None):
+    """Runs each scenario on one Session, keeping a screenshot of each failure;
+    `server(pages)` makes the fixture server when the demo's own is not enough.
+    The process's exit code (1 when any failed)."""
     session = Session(args)
     if server:
         session.server.stop()
         session.server = server(args.pages)
     failures = 0
-    if args.only:
+    if getattr(args, "only", None):
         scenarios = tuple(f for f in scenarios if f.__name__ == args.only)
     try:
         for scenario in scenarios:
             try:
                 scenario(session)
                 print("PASS %s" % scenario.__name__, flush=True)
-            except (Failure, subprocess.CalledProcessError) as failure:
+            except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as failure:
                 failures += 1
                 print("FAIL %s: %s" % (scenario.__name__, failure), flush=True)
                 try:

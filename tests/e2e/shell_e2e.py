@@ -222,12 +222,17 @@ class Session:
         self.shots.append(path)
         return path
 
-    def start(self, fixture, probe_url):
+    def environment(self, fixture, probe_url):
+        """The environment of the program on `fixture` with that probe."""
         env = os.environ.copy()
         env["PLIMSAR_FIXTURE_ORIGIN"] = fixture.host
         env["PLIMSAR_PROBE_URL"] = probe_url
-        process = subprocess.Popen(["bash", self.args.wine_run, os.path.basename(self.args.program)],
-                                   cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return env
+
+    def start(self, fixture, probe_url, arguments=()):
+        process = subprocess.Popen(["bash", self.args.wine_run, os.path.basename(self.args.program)] + list(arguments),
+                                   cwd=self.folder, env=self.environment(fixture, probe_url),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)
         return process
 

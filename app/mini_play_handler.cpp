@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/forms/forms.h"
+#include "app/outside_addresses.h"
 #include "app/settings_store.h"
 #include "app/tutorial_window.h"
 #include "resolve/mini_play.h"
@@ -67,6 +68,9 @@ void MiniPlay(Program& program) {
                                      if (!p->miniPlay.pending || p->miniPlay.generation != generation) return;
                                      p->miniPlay.pending = false;
                                      FinishMiniPlay(*p, outcome);
+                                     // An address from outside may have waited
+                                     // on its box or the tutorial.
+                                     PlayWaitingAddress(*p);
                                    });
 }
 

@@ -62,6 +62,8 @@ void RunMiniPlay(Program& program) {
   PlayWaiting(program);
 }
 
+void PlayWaitingAddress(Program& program) { PlayWaiting(program); }
+
 Text LinkOfDrop(std::string_view dropped, bool uriList) {
   constexpr std::string_view kBlanks = " \t\r\n\v\f";
   while (!dropped.empty()) {

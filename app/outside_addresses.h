@@ -28,6 +28,10 @@ void OnStartupDone(Program& program);
 // ran (it may have shown a box or the tutorial).
 void RunMiniPlay(Program& program);
 
+// Plays the address that waited while a mini play's outcome held MainWindow
+// (its warning box, the tutorial), now that it is free again.
+void PlayWaitingAddress(Program& program);
+
 // The link a drop carries: for a text/uri-list (`uriList`), its first line
 // that is not a comment ("#..."); for plain text, its first line that is not
 // blank. Blanks and line ends around it are taken off. Empty when none.

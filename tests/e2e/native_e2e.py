@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 from demo_server import DemoServer, SHARE_PATH, SITES, TUTORIAL_VIDEO_PATH, TUTORIAL_COLOUR  # noqa: E402
-from e2e_support import display_missing  # noqa: E402
+from e2e_support import Failure, check, display_missing, wait_for  # noqa: E402
 
 CAPTION = "Plimsar 使用人数：12,345"
 TUTORIAL_TITLE = "图文教程"
@@ -38,25 +38,6 @@ TUTORIAL_FLAG = "software\\Zelvio\\图文教程"
 CONTACT_BUTTON = (355, 315)
 GOT_IT_BUTTON = (80, 315)
 VIDEO_BUTTON = (215, 315)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, predicate, attempts=120, pause=0.25):
-    """Polls until `predicate` gives a true value, which is returned."""
-    for _ in range(attempts):
-        value = predicate()
-        if value:
-            return value
-        time.sleep(pause)
-    raise Failure("gave up waiting for " + what)
 
 
 # The X tools print titles in UTF-8 only in a UTF-8 locale.
@@ -318,6 +299,8 @@ def offline_start(s):
     sock.close()
     program = s.start("offline", closed)
     box = wait_for("the offline box", lambda: find_window("^" + OFFLINE_TITLE), attempts=160)
+    # From a build tree, the built-in picture is every window's icon.
+    check(box.prop("_NET_WM_ICON").startswith("Icon ("), "the offline box has no icon")
     check(find_window("^Plimsar") is None, "MainWindow showed while offline")
     s.screen.shot("offline")
     i = box.info()

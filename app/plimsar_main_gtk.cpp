@@ -22,6 +22,8 @@ void SetProgramIcon() {
     return;
   }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  // Big enough for a task switcher; the title bar's size is scaled from it.
+  gdk_pixbuf_loader_set_size(loader, 128, 128);
   // A loader is closed whether or not its data was good.
   bool written = gdk_pixbuf_loader_write(loader, kProgramIconSvg, kProgramIconSvgSize, nullptr);
   if (gdk_pixbuf_loader_close(loader, nullptr) && written) {

@@ -300,7 +300,8 @@ def offline_start(s):
     program = s.start("offline", closed)
     box = wait_for("the offline box", lambda: find_window("^" + OFFLINE_TITLE), attempts=160)
     # From a build tree, the built-in picture is every window's icon.
-    check(box.prop("_NET_WM_ICON").startswith("Icon ("), "the offline box has no icon")
+    icon = run("xprop", "-id", box.wid, "-notype", "-f", "_NET_WM_ICON", "32c", " $0 x $1", "_NET_WM_ICON")
+    check(re.search(r"_NET_WM_ICON \d\d+ x \d\d+", icon), "the offline box has no icon: " + icon)
     check(find_window("^Plimsar") is None, "MainWindow showed while offline")
     s.screen.shot("offline")
     i = box.info()

@@ -142,8 +142,8 @@ def check_deb(folder, version, artifacts):
                                        XDG_CONFIG_HOME=os.path.join(home, ".config")))
             box = wait_for("the installed program's offline box", find_box, attempts=240)
             # The installed icon theme's icon on the box (as on every window).
-            check("_NET_WM_ICON(CARDINAL)" in run("xprop", "-id", box, "_NET_WM_ICON"),
-                  "the installed program's window has no icon")
+            icon = run("xprop", "-id", box, "-notype", "-f", "_NET_WM_ICON", "32c", " $0 x $1", "_NET_WM_ICON")
+            check(re.search(r"_NET_WM_ICON \d\d+ x \d\d+", icon), "the installed program's box has no icon: " + icon)
             code = answer_box(program, artifacts, "deb")
             check(code == 0, "the installed program ended with %s offline" % code)
             check(not os.path.exists(os.path.join(home, ".config", "plimsar", "settings")),

@@ -290,6 +290,18 @@ class Session:
         shutil.rmtree(self.temp, ignore_errors=True)
 
 
+def no_x_display(s):
+    """Without an X display the program says what to do and ends with 1; in a
+    Wayland session that means turning on XWayland."""
+    cases = (({"WAYLAND_DISPLAY": "wayland-0"}, "XWayland"), ({}, "no X display"))
+    for extra, said in cases:
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(extra, HOME=s.temp)
+        done = subprocess.run([s.args.program], env=env, capture_output=True, text=True, timeout=60)
+        check(done.returncode == 1, "without DISPLAY (%s) the program ended with %d" % (extra, done.returncode))
+        check(said in done.stderr, "without DISPLAY (%s) the program said %r" % (extra, done.stderr))
+
+
 def offline_start(s):
     """An unreachable probe: the offline box is all that shows, then exit code 0."""
     import socket
@@ -472,7 +484,7 @@ def main():
         return 1
     session = Session(args)
     failures = 0
-    scenarios = (offline_start, first_run, next_run)
+    scenarios = (no_x_display, offline_start, first_run, next_run)
     try:
         for scenario in scenarios:
             try:

@@ -124,6 +124,7 @@ def check_deb(folder, version, artifacts):
     finally:
         shutil.rmtree(contents)
 
+    check(os.geteuid() == 0, "installing the .deb needs root: run the check as root")
     check("plimsar" not in run("dpkg-query", "-W", "-f", "${Package}\n", check_code=False).split(),
           "plimsar is installed already: purge it first")
     before = installed_packages()
@@ -215,8 +216,16 @@ def check_win(folder, version, artifacts):
             check(entry.get(name) == value, "uninstall entry %s is %r, not %r" % (name, entry.get(name), value))
         check(int(entry.get("EstimatedSize", "0"), 16) > 100, "EstimatedSize is %r" % entry.get("EstimatedSize"))
 
-        program = subprocess.Popen([wine, os.path.join(home, "plimsar.exe")], env=env, cwd=drive)
-        code = answer_box(program, artifacts, "setup")
+        # Wine's own messages go to a log, which a failure shows.
+        log_path = os.path.join(artifacts, "setup-wine.log")
+        with open(log_path, "w") as log:
+            program = subprocess.Popen([wine, os.path.join(home, "plimsar.exe")], env=env, cwd=drive,
+                                       stdout=log, stderr=subprocess.STDOUT)
+            try:
+                code = answer_box(program, artifacts, "setup")
+            except Failure as failure:
+                log.flush()
+                raise Failure("%s\n%s" % (failure, open(log_path, errors="replace").read()[-2000:]))
         check(code == 0, "the installed plimsar.exe ended with %s offline" % code)
 
         run(wine, os.path.join(home, "uninstall.exe"), "/S", env=env)

@@ -125,3 +125,8 @@ function(plimsar_add_library name)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   endif()
 endfunction()
+
+# The version text as a generated header (plimsar_version.h), for the code and
+# for the Windows resource script alike; notices/ makes it visible to the code.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/plimsar_version.h.in
+               ${PROJECT_BINARY_DIR}/generated/plimsar_version.h @ONLY)

@@ -6,13 +6,15 @@
 #include <functional>
 #include <string_view>
 
+#include "plimsar_version.h"
 #include "regex/regex_object.h"
 #include "text/text.h"
 
 namespace plimsar {
 
-// The program's own version, compared with the notice's title as text.
-inline constexpr std::string_view kOwnVersion = "4119";
+// The program's own version ("4119", the project version of the build),
+// compared with the notice's title as text.
+inline constexpr std::string_view kOwnVersion = PLIMSAR_VERSION_TEXT;
 
 // The notice page's title stands between these markers.
 inline constexpr std::string_view kVersionStartMarker = "title content-title\">";

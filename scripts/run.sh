@@ -1,45 +1,61 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds what the program needs and starts it.
+# Installs what the program it starts needs (only that), builds it and starts it.
 #   scripts/run.sh                 the native program (GTK 3 + WebKitGTK) on Linux
 #   scripts/run.sh --wine          the Windows program under Wine
 #   scripts/run.sh --demo [--wine] the test build against the offline demo: every
 #                                  address of the program served on 127.0.0.1 from
 #                                  the sample pages (tests/demo/demo_server.py)
+#   scripts/run.sh --demo --port N   the same, the demo's server on port N
 #   scripts/run.sh --demo --offline  the same with an unreachable probe: the offline box
 # On Windows itself, build the win flavour and start build/win/app/plimsar.exe.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-wine=no demo=no offline=no
-for arg in "$@"; do
-  case "$arg" in
+wine=no demo=no offline=no port=""
+while [ $# -gt 0 ]; do
+  case "$1" in
     --wine) wine=yes ;;
     --demo) demo=yes ;;
     --offline) offline=yes ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
-    *) echo "run: unknown argument $arg (try --help)" >&2; exit 2 ;;
+    --port)
+      [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+$ ]] && [ "$2" -ge 1 ] && [ "$2" -le 65535 ] || {
+        echo "run: --port takes a port number (1 to 65535)" >&2; exit 2; }
+      port=$2; shift ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    *) echo "run: unknown argument $1 (try --help)" >&2; exit 2 ;;
   esac
+  shift
 done
-if [ "$offline" = yes ] && [ "$demo" = no ]; then
-  echo "run: --offline goes with --demo" >&2; exit 2
+if { [ "$offline" = yes ] || [ -n "$port" ]; } && [ "$demo" = no ]; then
+  echo "run: --offline and --port go with --demo" >&2; exit 2
 fi
 
-# A window needs a desktop to show on; an invisible one would only hide it.
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)."
-  echo "run: start the program from a desktop session, or with DISPLAY pointing at an X server."
+# A window needs a desktop to show on; an invisible one would only hide it. The
+# windows and the system-wide keys are X11's: Wayland desktops run them through XWayland.
+if [ -z "${DISPLAY:-}" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run: this Wayland session has no X display: turn on XWayland in the desktop's settings (so that DISPLAY is set) and run this again."
+  else
+    echo "run: there is no display (DISPLAY is not set): start the program from a desktop session, or with DISPLAY pointing at an X server."
+  fi
   exit 1
 fi
 
-bash scripts/setup.sh
+if [ "$wine" = yes ]; then
+  bash scripts/setup.sh wine
+else
+  bash scripts/setup.sh native
+fi
 
 program=plimsar
 [ "$demo" = yes ] && program=plimsar_test
 if [ "$wine" = yes ]; then
-  dir=${PLIMSAR_BUILD_DIR:-$top/build/win}
+  # The programs alone, without the tests (which need more than Wine and
+  # MinGW): build/win-app, apart from the tests' build/win.
+  dir=${PLIMSAR_WIN_APP_BUILD_DIR:-$top/build/win-app}
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLIMSAR_TESTS=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
   fi
   cmake --build "$dir" --target "$program" -j "$(nproc)"
@@ -65,11 +81,12 @@ fi
 set +e
 if [ "$demo" = yes ]; then
   demo_args=()
+  [ -n "$port" ] && demo_args+=(--port "$port")
   if [ "$offline" = yes ]; then
     # A loopback port nothing listens on.
-    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    probe="http://127.0.0.1:$port/"
-    demo_args=(--probe-url "$probe")
+    closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    probe="http://127.0.0.1:$closed/"
+    demo_args+=(--probe-url "$probe")
   fi
   reachable=yes
   [ "$offline" = yes ] && reachable=no

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both flavours and runs every test: the Windows
 # flavour under Wine (with an X display for the windows), then the native flavour
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the packages
+# (scripts/package.sh) installed and removed as a user does (needs root).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh test package || exit 1
 bash scripts/build.sh win || exit 1
 bash scripts/build.sh native || exit 1
 
@@ -49,4 +50,6 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build/native && ctest --output-on-failure --timeout 900 -j 2) || status=1
+echo "== Packages =="
+(bash scripts/package.sh && python3 tests/packages/packages_test.py) || status=1
 exit $status

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "text/codepage.h"
+#include "ui/program_icon_win.h"
 #include "ui/window_win.h"
 
 namespace plimsar {
@@ -45,11 +46,16 @@ WinToolkit::WinToolkit(HINSTANCE instance) : instance_(instance ? instance : Get
 
   wc.lpfnWndProc = &WindowProc;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  // The program's own icon on every top-level window, big and small.
+  wc.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(PLIMSAR_PROGRAM_ICON_ID));
+  if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(PLIMSAR_PROGRAM_ICON_ID), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
   wc.lpszClassName = kWindowClass;
   RegisterClassExW(&wc);
 
   wc.hIcon = nullptr;
+  wc.hIconSm = nullptr;
   wc.lpfnWndProc = &ControlProc;
   // A panel's frame runs along its edges and a label's text may wrap: a new
   // size repaints all of them, not only what it uncovers.

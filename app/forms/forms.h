@@ -38,6 +38,11 @@ extern const std::size_t kStepOnePictureSize;
 extern const std::uint8_t kStepTwoPicture[];
 extern const std::size_t kStepTwoPictureSize;
 
+// The program's icon (SVG, data/plimsar.svg), for a window shown where no
+// installed icon theme has it.
+extern const std::uint8_t kProgramIconSvg[];
+extern const std::size_t kProgramIconSvgSize;
+
 }  // namespace plimsar
 
 #endif  // PLIMSAR_APP_FORMS_FORMS_H_

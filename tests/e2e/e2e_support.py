@@ -1,6 +1,6 @@
-"""What the end-to-end drivers and the servers they start share: the loopback
-HTTP serving of sample pages, the log of what was asked for, and the command
-line of a driver of the program under Wine."""
+"""What the end-to-end drivers and the servers they start share: the checks and
+the bounded wait, the loopback HTTP serving of sample pages, the log of what was
+asked for, and the command line of a driver of the program under Wine."""
 
 import argparse
 import http.server
@@ -8,6 +8,28 @@ import os
 import re
 import threading
 import time
+
+
+# --- Checks --------------------------------------------------------------------
+
+class Failure(Exception):
+    """A check that did not hold; its message says what was wrong."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, attempts=120, pause=0.25):
+    """Polls until `predicate` gives a true value, which is returned; a guard
+    of `attempts` polls makes a missed event fail instead of hanging."""
+    for _ in range(attempts):
+        value = predicate()
+        if value:
+            return value
+        time.sleep(pause)
+    raise Failure("gave up waiting for " + what)
 
 
 # --- Serving on 127.0.0.1 -----------------------------------------------------

@@ -24,7 +24,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demo"))
 from demo_server import DemoServer, EMBED_COLOUR, SHARE_PATH, SITES, TUTORIAL_VIDEO_PATH, TUTORIAL_COLOUR  # noqa: E402
-from e2e_support import display_missing  # noqa: E402
+from e2e_support import Failure, check, display_missing, wait_for  # noqa: E402
 
 CAPTION = "Plimsar 使用人数：12,345"
 TUTORIAL_TITLE = "图文教程"
@@ -40,25 +40,6 @@ SIZE_VALUE = "software\\Zelvio\\窗口大小"
 CONTACT_BUTTON = (355, 315)
 GOT_IT_BUTTON = (80, 315)
 VIDEO_BUTTON = (215, 315)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(what, predicate, attempts=120, pause=0.25):
-    """Polls until `predicate` gives a true value, which is returned."""
-    for _ in range(attempts):
-        value = predicate()
-        if value:
-            return value
-        time.sleep(pause)
-    raise Failure("gave up waiting for " + what)
 
 
 # The X tools print titles in UTF-8 only in a UTF-8 locale.
@@ -315,6 +296,18 @@ class Session:
         shutil.rmtree(self.temp, ignore_errors=True)
 
 
+def no_x_display(s):
+    """Without an X display the program says what to do and ends with 1; in a
+    Wayland session that means turning on XWayland."""
+    cases = (({"WAYLAND_DISPLAY": "wayland-0"}, "XWayland"), ({}, "no X display"))
+    for extra, said in cases:
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env.update(extra, HOME=s.temp)
+        done = subprocess.run([s.args.program], env=env, capture_output=True, text=True, timeout=60)
+        check(done.returncode == 1, "without DISPLAY (%s) the program ended with %d" % (extra, done.returncode))
+        check(said in done.stderr, "without DISPLAY (%s) the program said %r" % (extra, done.stderr))
+
+
 def offline_start(s):
     """An unreachable probe: the offline box is all that shows, then exit code 0."""
     import socket
@@ -324,6 +317,9 @@ def offline_start(s):
     sock.close()
     program = s.start("offline", closed)
     box = wait_for("the offline box", lambda: find_window("^" + OFFLINE_TITLE), attempts=160)
+    # From a build tree, the built-in picture is every window's icon.
+    icon = run("xprop", "-id", box.wid, "-notype", "-f", "_NET_WM_ICON", "32c", " $0 x $1", "_NET_WM_ICON")
+    check(re.search(r"_NET_WM_ICON \d\d+ x \d\d+", icon), "the offline box has no icon: " + icon)
     check(find_window("^Plimsar") is None, "MainWindow showed while offline")
     s.screen.shot("offline")
     i = box.info()
@@ -875,5 +871,5 @@ def run_scenarios(args, scenarios, server=None):
 
 
 if __name__ == "__main__":
-    sys.exit(run_driver("native_e2e", (offline_start, first_run, next_run, rules_run, never_frozen, window_kept,
+    sys.exit(run_driver("native_e2e", (no_x_display, offline_start, first_run, next_run, rules_run, never_frozen, window_kept,
                                         small_screen, fixed_windows)))

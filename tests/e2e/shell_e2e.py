@@ -15,7 +15,7 @@ import subprocess
 import sys
 import time
 
-from e2e_support import (PageHandler, RequestLog, display_missing, serve_in_background, slowed,
+from e2e_support import (Failure, PageHandler, RequestLog, check, display_missing, serve_in_background, slowed,
                          wine_driver_arguments)
 
 DESKTOP = "plimsare2e"
@@ -24,15 +24,6 @@ SHARE_PATH = "/s/1kTnVrJx"
 VIDEO_PATH = "/player.php/sid/XNTQ2MzE4NzQ0/v.swf"
 NOTICE_PATH = "/zelvio/item/5c3a1e8f2b7d4c16ea4d"
 SETTINGS_KEY = r"HKLM\Software\Zelvio"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 # --- The fixture server -----------------------------------------------------

@@ -25,8 +25,8 @@ CLIPFORMAT UrlFormat() {
 
 FORMATETC TextFormat(CLIPFORMAT format) { return {format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
 
-// The UTF-16 text of `format` in `data`, up to its first zero; nullopt-like
-// false when it has none.
+// Reads the UTF-16 text of `format` in `data` into `text`, up to its first
+// zero; false when `data` has none.
 bool ReadText(IDataObject* data, CLIPFORMAT format, std::u16string* text) {
   FORMATETC wanted = TextFormat(format);
   STGMEDIUM medium = {};

@@ -274,6 +274,21 @@ TEST_P(ToolkitContract, DialogDisablesTheOthersUntilItIsDestroyedThenGivesThemBa
   EXPECT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*main); }));
 }
 
+TEST_P(ToolkitContract, BringToFrontActivatesAShownWindowAndLeavesAHiddenOneHidden) {
+  Window* first = Kit().Load(SmallForm("First"), {});
+  Window* second = Kit().Load(SmallForm("Second"), {});
+  ASSERT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*second); }));
+  first->BringToFront();
+  EXPECT_TRUE(Driver().PumpUntil([&] { return Driver().IsActive(*first); }));
+  second->SetVisible(false);
+  second->BringToFront();
+  // A few rounds of events, so that whatever the request brings has come.
+  int rounds = 0;
+  Driver().PumpUntil([&] { return ++rounds > 20; });
+  EXPECT_FALSE(second->Visible());
+  EXPECT_TRUE(Driver().IsActive(*first));
+}
+
 TEST_P(ToolkitContract, SystemHotkeysReachTheInterceptWhileRegistered) {
   std::vector<int> seen;
   Window* w = Kit().Load(SmallForm("W"), {});

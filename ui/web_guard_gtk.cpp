@@ -57,11 +57,14 @@ gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer
   return TRUE;
 }
 
-void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  // The view stays; the next load starts a fresh process. A ping still on its
-  // way is answered by the end itself.
+void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  // The view stays and the next load starts a fresh process. A ping still on
+  // its way is answered by the end itself.
   auto* guard = static_cast<ViewGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey));
   if (guard) guard->answered = guard->pings;
+  // A page ended for its memory, or crashed, is cleared rather than left as
+  // its last frame, which would look like a hung player.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_load_uri(view, "about:blank");
 }
 
 void FreeGuard(gpointer data) {

@@ -9,7 +9,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 xvfb xdotool x11-utils fonts-wqy-microhei imagemagick
   libpcre2-dev libcurl4-openssl-dev libssl-dev openssl curl python3 procps
-  libgtk-3-dev libwebkit2gtk-4.1-dev openbox wmctrl dpkg-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev openbox wmctrl dpkg-dev time
 )
 
 missing=()

@@ -24,7 +24,7 @@ wine=(
 # window manager and the tools that drive and look at windows.
 test=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl procps
-  xvfb xdotool x11-utils imagemagick openbox wmctrl dbus
+  xvfb xdotool x11-utils imagemagick openbox wmctrl dbus time
 )
 # The packages and their checks.
 package=(

@@ -68,11 +68,22 @@ gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer
   return TRUE;
 }
 
-void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  // The view stays; the next load starts a fresh process. A ping still on its
-  // way is answered by the end itself.
+gboolean ClearView(gpointer view) {
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
+  return G_SOURCE_REMOVE;
+}
+
+void OnProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+  // The view stays and the next load starts a fresh process. A ping still on
+  // its way is answered by the end itself.
   auto* guard = static_cast<ViewGuard*>(g_object_get_data(G_OBJECT(view), kGuardKey));
   if (guard) guard->answered = guard->pings;
+  // A page ended for its memory, or crashed, is cleared rather than left as
+  // its last frame, which would look like a hung player. Loaded once WebKit
+  // is done with the ended process: a load from inside this signal can be lost.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, &ClearView, g_object_ref(view), &g_object_unref);
+  }
 }
 
 void FreeGuard(gpointer data) {

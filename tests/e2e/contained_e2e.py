@@ -9,7 +9,7 @@ The demo's server serves the video pages; a video page of the form
 /player.php/sid/H<case>/v.swf, which is a hostile page: downloads of every kind
 (an attachment iframe of text/plain and of text/html, a script-clicked
 <a download>, an octet-stream), a loop of JavaScript dialogs, a script that
-never ends. The attachments come from a second loopback server that logs what
+never ends, a script that takes memory without end. The attachments come from a second loopback server that logs what
 the engine asked for (the download link's address is of the player's origin,
 as a link's download attribute asks). Each run has its own $HOME with the XDG folders under
 it, so a download would land there.
@@ -62,6 +62,11 @@ PLAYERS = {
       <script>
         window.onbeforeunload = function () { return "stay"; };
         setTimeout(function () { for (;;) {} }, 300);
+      </script>"""),
+    "hog": ("#c2185b", """
+      <script>
+        var kept = [];
+        setInterval(function () { var a = new Uint8Array(16 << 20); a.fill(1); kept.push(a); }, 40);
       </script>"""),
 }
 
@@ -221,6 +226,21 @@ def hung_players_replaced(s):
     check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 
 
+def memory_hog_ended(s):
+    """A player that takes memory without end has its web process ended; the
+    program goes on and draws the next video."""
+    home, program, main = start_playing(s, "hog")
+    show(s, main, "/hostile/hog.html", PLAYERS["hog"][0], "the memory-taking player drawn")
+    # Ended at the web processes' memory limit, the page leaves the view blank.
+    s.screen.wait_colour("the memory-taking player to be ended", main, s.player_point(main), PLAYERS["hog"][0],
+                         present=False)
+    s.screen.shot("memory-hog-ended")
+    check(program.process.poll() is None, "the program ended with the web process")
+    show(s, main, "/" + NEXT_PAGE, NEXT_COLOUR, "the next video drawn after the memory-taking player")
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
 def stopped_settings_writer(s):
     """A writer holding the settings lock, stopped, while the program starts,
     plays and closes: the program goes on and ends as usual."""
@@ -261,5 +281,5 @@ def end_signals(s):
 
 
 if __name__ == "__main__":
-    sys.exit(run_driver("contained_e2e", (downloads_refused, hung_players_replaced, stopped_settings_writer,
-                                          end_signals), HostileServer))
+    sys.exit(run_driver("contained_e2e", (downloads_refused, hung_players_replaced, memory_hog_ended,
+                                          stopped_settings_writer, end_signals), HostileServer))

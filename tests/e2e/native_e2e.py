@@ -573,6 +573,9 @@ def rules_run(s):
     main = s.main_window("^" + re.escape(CAPTION) + "$")
     s.screen.wait_colour("the player left as it was", main, (20, main.info()["h"] // 2),
                          CANNOT_SHOW_COLOUR)
+    # Closed, so that the next scenario's program can take F10 and F11.
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
 # The seconds the slow server waits before it answers.
 SLOW_SECONDS = 20
 # How soon a hotkey must act while a fetch is pending.
@@ -626,6 +629,10 @@ def never_frozen(s):
     check(find_window("^" + BOX_TITLE) is None, "the abandoned fetch showed a box")
     s.screen.wait_colour("the player unchanged after the abandoned fetch", main, player, colour)
     check(program.setting(TUTORIAL_FLAG) is None, "TutorialFlag was written: %r" % program.setting(TUTORIAL_FLAG))
+    subprocess.run(["wmctrl", "-i", "-c", main.wid], check=True)
+    check(program.ended("the close box") == 0, "the close box ended with a code other than 0")
+
+
 def window_kept(s):
     """Resizes made by the window manager and a maximize lay the player out over
     the whole client area; the window comes back where it was left and its size,

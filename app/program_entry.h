@@ -24,8 +24,10 @@ ProgramConfig ConfigOfBuild(ProgramBuild build);
 
 // Runs the program with the configuration of `build` on `toolkit` until it ends
 // (RunProgram). Never returns. The fixture build first takes the request
-// deadline from PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set, and
-// writes the name of its regex engine (RegexEngineName) to the file
+// deadline from PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set,
+// puts every regex object on the engine PLIMSAR_REGEX_ENGINE names
+// ("VBScript.RegExp" or "PCRE2") when it is set, and writes the name of the
+// site rules' regex engine (RegexEngineName) to the file
 // PLIMSAR_REPORT_REGEX_ENGINE names.
 [[noreturn]] void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build);
 

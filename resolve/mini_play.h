@@ -12,8 +12,19 @@
 
 namespace plimsar {
 
-// The rule objects: one RegexObject per site rule, in the rules' order.
-using SiteRuleObjects = std::array<RegexObject, kSiteRules.size()>;
+// The engine the site rules run on, in both programs: PCRE2, whose work is
+// bounded (VBScript.RegExp's grows with the square of a hostile page's line)
+// and which needs no COM apartment, so the rules can run on any thread.
+inline constexpr RegexEngineKind kSiteRuleEngine = RegexEngineKind::kPcre2;
+
+// One site rule's object: a RegexObject on kSiteRuleEngine.
+class SiteRuleRegex : public RegexObject {
+ public:
+  SiteRuleRegex() : RegexObject(kSiteRuleEngine) {}
+};
+
+// The rule objects: one per site rule, in the rules' order.
+using SiteRuleObjects = std::array<SiteRuleRegex, kSiteRules.size()>;
 
 // The page work of mini play: the UTF-8 page re-encoded with Utf8TextToAnsi,
 // then each rule's object runs its pattern over it until one yields a non-empty

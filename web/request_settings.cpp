@@ -28,4 +28,9 @@ std::chrono::milliseconds RequestClock::Within(std::chrono::milliseconds limit) 
   return std::max(std::min(limit, Remaining()), std::chrono::milliseconds(1));
 }
 
+std::size_t GrownBodyCapacity(std::size_t capacity, std::size_t needed, std::size_t slack) {
+  if (needed <= capacity) return capacity;
+  return std::max(needed, std::min(2 * capacity, kMaxResponseBody + slack));
+}
+
 }  // namespace plimsar

@@ -438,21 +438,22 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
   EXPECT_EQ(RequestDeadline(), kRequestDeadline);
 }
 
-// Body buffers double as they grow, but never past the cap and the reader's
-// slack: crossing the cap never takes twice the cap at once.
+// Body buffers double as they grow, then jump to the cap and the reader's
+// slack from at most half of it: crossing the cap never takes twice the cap
+// at once.
 TEST(GrownBodyCapacity, DoublesUpToTheCapAndItsSlack) {
   constexpr std::size_t kCap = kMaxResponseBody;
   struct Case {
     std::size_t capacity, needed, slack, grown;
   };
   const Case cases[] = {
-      {4096, 100, 1024, 4096},                      // fits already
-      {4096, 4097, 1024, 8192},                     // doubles
-      {4096, 20000, 1024, 20000},                   // more than double is asked for
-      {kCap / 2, kCap / 2 + 1, 1024, kCap},         // doubling reaches the cap
-      {kCap / 2 + 600, kCap / 2 + 601, 1024, kCap + 1024},  // doubling would pass it: cap + slack
-      {kCap / 2 + 600, kCap / 2 + 601, 0, kCap},
-      {kCap + 1024, kCap + 1025, 1024, kCap + 1025},  // past the cap only what is asked for
+      {4096, 100, 1024, 4096},                        // fits already
+      {4096, 4097, 1024, 8192},                       // doubles
+      {4096, 20000, 1024, 20000},                     // more than double is asked for
+      {kCap / 4, kCap / 4 + 1, 1024, kCap / 2},       // doubling stays within half the limit
+      {kCap / 2, kCap / 2 + 1, 1024, kCap + 1024},    // past half of it: the limit at once
+      {kCap / 2, kCap / 2 + 1, 0, kCap},
+      {kCap + 1024, kCap + 1025, 1024, kCap + 1025},  // past the limit only what is asked for
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.capacity);

@@ -27,7 +27,7 @@ from e2e_support import RequestLog, serve_in_background
 
 DRIP_INTERVAL = 0.5
 HOSTILE_PATHS = ("/drip", "/silent", "/loop", "/reset", "/overlong", "/headerdrip", "/flood")
-FLOOD_PIECE = b"f" * 65536
+FLOOD_PIECE = b"f" * (1024 * 1024)
 BIG_BODY_BYTES = 500 * 1000 * 1000
 
 

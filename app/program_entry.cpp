@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "regex/regex_object.h"
+#include "resolve/mini_play.h"
 #include "web/request_settings.h"
 
 namespace plimsar {
@@ -62,10 +63,16 @@ void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build, EntryStart star
     if (const Text deadline = EnvironmentText("PLIMSAR_REQUEST_DEADLINE_MS"); !deadline.empty()) {
       SetRequestDeadline(std::chrono::milliseconds(std::atoll(deadline.c_str())));
     }
-    // It tells its end-to-end test which regex engine it runs on, in the file
-    // PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
+    // Its tests can put every regex object on one engine, e.g. the rules on
+    // VBScript.RegExp, the reference PCRE2 is held to.
+    const Text engine = EnvironmentText("PLIMSAR_REGEX_ENGINE");
+    for (RegexEngineKind kind : {RegexEngineKind::kComponent, RegexEngineKind::kPcre2}) {
+      if (engine == RegexEngineKindName(kind)) ForceRegexEngineForTesting(kind);
+    }
+    // It tells its end-to-end test which regex engine the site rules run on,
+    // in the file PLIMSAR_REPORT_REGEX_ENGINE names (nothing when unset).
     if (const Text report = EnvironmentText("PLIMSAR_REPORT_REGEX_ENGINE"); !report.empty()) {
-      std::ofstream(report) << RegexEngineName();
+      std::ofstream(report) << RegexEngineName(kSiteRuleEngine);
     }
     // And how long its GUI thread goes without handling its messages, in the
     // file PLIMSAR_REPORT_GUI_STALLS names (see gui_heartbeat.h).

@@ -53,10 +53,12 @@ EntryStart StartEntry(ProgramBuild build, const std::vector<Text>& arguments);
 // (RunProgram): the address of `start` plays once start-up's steps are done,
 // and addresses handed over through its claim play as they come. Never
 // returns. The fixture build first takes the request deadline from
-// PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set, and writes the
-// name of its regex engine (RegexEngineName) to the file
-// PLIMSAR_REPORT_REGEX_ENGINE names, and the GUI thread's stalls to the file
-// PLIMSAR_REPORT_GUI_STALLS names (StartGuiHeartbeat).
+// PLIMSAR_REQUEST_DEADLINE_MS (milliseconds) when it is set, puts every regex
+// object on the engine PLIMSAR_REGEX_ENGINE names ("VBScript.RegExp" or
+// "PCRE2") when it is set, writes the name of the site rules' regex engine
+// (RegexEngineName) to the file PLIMSAR_REPORT_REGEX_ENGINE names, and the GUI
+// thread's stalls to the file PLIMSAR_REPORT_GUI_STALLS names
+// (StartGuiHeartbeat).
 [[noreturn]] void RunProgramOfBuild(ui::Toolkit& toolkit, ProgramBuild build, EntryStart start);
 
 // The environment variable `name` (ASCII) as a code page 936 text; empty when

@@ -14,14 +14,20 @@ const char* RegexEngineKindName(RegexEngineKind kind) {
 
 void ForceRegexEngineForTesting(std::optional<RegexEngineKind> kind) { forcedKind = kind; }
 
-std::unique_ptr<RegexEngine> CreateRegexEngine() {
-  if (forcedKind) {
-    return *forcedKind == RegexEngineKind::kComponent ? CreateComponentRegexEngine() : CreatePcre2RegexEngine();
+std::unique_ptr<RegexEngine> CreateRegexEngine(std::optional<RegexEngineKind> wanted) {
+  if (forcedKind) wanted = forcedKind;
+  if (wanted) {
+    return *wanted == RegexEngineKind::kComponent ? CreateComponentRegexEngine() : CreatePcre2RegexEngine();
   }
   // The platform's component whenever it exists; PCRE2 in its place where it
   // does not (off Windows, or a Windows whose VBScript is disabled or removed).
   if (auto component = CreateComponentRegexEngine()) return component;
   return CreatePcre2RegexEngine();
+}
+
+bool RegexEngineMayUseCom(std::optional<RegexEngineKind> wanted) {
+  if (forcedKind) wanted = forcedKind;
+  return !wanted || *wanted == RegexEngineKind::kComponent;
 }
 
 }  // namespace plimsar

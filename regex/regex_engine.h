@@ -4,9 +4,10 @@
 //
 // regex_engine_win.cpp drives the system's VBScript.RegExp component through
 // COM automation; regex_engine_pcre2.cpp runs PCRE2 (16-bit code units) set up
-// to the component's meaning. The component is used whenever it can be created;
-// PCRE2 takes its place elsewhere and on a Windows without it (regex_engine.cpp
-// makes that choice).
+// to the component's meaning. An object that names no engine gets the component
+// whenever it can be created and PCRE2 elsewhere and on a Windows without it;
+// an object that names PCRE2 (the site rules: bounded work, no COM, any thread)
+// gets PCRE2 on every platform (regex_engine.cpp makes that choice).
 #ifndef PLIMSAR_REGEX_REGEX_ENGINE_H_
 #define PLIMSAR_REGEX_REGEX_ENGINE_H_
 
@@ -83,9 +84,14 @@ class RegexEngine {
                                                 std::u16string_view replacement) = 0;
 };
 
-// A new engine instance: the component when it can be created, PCRE2
-// otherwise; nullptr when no engine is available.
-std::unique_ptr<RegexEngine> CreateRegexEngine();
+// A new engine instance: of kind `wanted` when one is named, else the
+// component when it can be created and PCRE2 otherwise; nullptr when no engine
+// is available. The test seam below overrides both.
+std::unique_ptr<RegexEngine> CreateRegexEngine(std::optional<RegexEngineKind> wanted = std::nullopt);
+
+// Whether CreateRegexEngine(`wanted`) may give the COM component, i.e. whether
+// the calling thread needs a RegexThreadScope for it.
+bool RegexEngineMayUseCom(std::optional<RegexEngineKind> wanted);
 
 // A new instance of the system's VBScript.RegExp component; nullptr when it
 // cannot be created (always off Windows).
@@ -99,8 +105,9 @@ std::unique_ptr<RegexEngine> CreatePcre2RegexEngine();
 void ForcePcre2InterpreterForTesting(bool forced);
 
 // Test seam: from now on CreateRegexEngine gives only engines of `kind`
-// (nullptr where that engine is not available); nothing restores the usual
-// choice. The program never calls it.
+// (nullptr where that engine is not available), whatever its caller names;
+// nullopt restores the usual choice. The shipped program never calls it; the
+// test build calls it when PLIMSAR_REGEX_ENGINE asks (app/program_entry.h).
 void ForceRegexEngineForTesting(std::optional<RegexEngineKind> kind);
 
 // What the engine needs on the calling thread for as long as an object lives:

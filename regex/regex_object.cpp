@@ -1,5 +1,6 @@
 #include "regex/regex_object.h"
 
+#include <mutex>
 #include <utility>
 
 #include "text/codepage.h"
@@ -18,17 +19,37 @@ Text ToText(std::u16string_view units) { return FromUtf16(CodePage::kGbk, units)
 
 std::u16string ToUnits(std::string_view text) { return ToUtf16(CodePage::kGbk, UpToZero(text)); }
 
-// The subject of this thread's latest Create, for as long as an object holds
-// it: mini play runs three rules over one page, which is then converted once.
+// The subject of the latest Create, for as long as an object holds it: mini
+// play runs three rules over one page, which is then converted once. One for
+// the process, behind a lock, not one per thread: a thread_local object with a
+// destructor corrupts the heap when its thread ends in a MinGW program (its
+// destructor runs after the thread library has freed the thread's data).
 struct SubjectCache {
+  std::mutex lock;
   std::weak_ptr<const Text> text;
   std::weak_ptr<const std::u16string> units;
 };
-thread_local SubjectCache lastSubject;
+
+SubjectCache& LastSubject() {
+  static SubjectCache cache;
+  return cache;
+}
+
+// A thread initialisation for an object asking for `wanted`, or none when it
+// cannot use the COM component.
+std::unique_ptr<RegexThreadScope> ScopeFor(std::optional<RegexEngineKind> wanted) {
+  return RegexEngineMayUseCom(wanted) ? std::make_unique<RegexThreadScope>() : nullptr;
+}
+
+bool IsComponent(const std::shared_ptr<RegexEngine>& engine) {
+  return engine && engine->Kind() == RegexEngineKind::kComponent;
+}
 
 }  // namespace
 
-RegexObject::RegexObject() : scope_(std::make_unique<RegexThreadScope>()) {}
+RegexObject::RegexObject() : RegexObject(std::nullopt) {}
+
+RegexObject::RegexObject(std::optional<RegexEngineKind> engine) : wanted_(engine), scope_(ScopeFor(engine)) {}
 
 RegexObject::~RegexObject() {
   // Every engine reference goes before this object's thread initialisation ends.
@@ -38,7 +59,8 @@ RegexObject::~RegexObject() {
 }
 
 RegexObject::RegexObject(const RegexObject& other)
-    : scope_(std::make_unique<RegexThreadScope>()),
+    : wanted_(other.wanted_),
+      scope_(IsComponent(other.engine_) ? std::make_unique<RegexThreadScope>() : ScopeFor(other.wanted_)),
       engine_(other.engine_),
       matches_(other.matches_),
       subject_(other.subject_),
@@ -46,6 +68,8 @@ RegexObject::RegexObject(const RegexObject& other)
 
 RegexObject& RegexObject::operator=(const RegexObject& other) {
   if (this != &other) {
+    // A component shared from `other` needs this thread initialised too.
+    if (!scope_ && IsComponent(other.engine_)) scope_ = std::make_unique<RegexThreadScope>();
     engine_ = other.engine_;
     matches_ = other.matches_;
     subject_ = other.subject_;
@@ -63,7 +87,9 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
 
   matches_.reset();
   engine_.reset();
-  engine_ = CreateRegexEngine();
+  // The test seam may have turned a PCRE2 object's engine into the component.
+  if (!scope_) scope_ = ScopeFor(wanted_);
+  engine_ = CreateRegexEngine(wanted_);
 
   Text finalPattern = quoteEscape ? ReplaceText(pattern, "#引号", "\"") : Text(UpToZero(pattern));
   if (engine_) {
@@ -72,12 +98,20 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
   }
 
   const std::string_view given = UpToZero(subject);
-  auto text = lastSubject.text.lock();
-  auto units = lastSubject.units.lock();
+  SubjectCache& cache = LastSubject();
+  std::shared_ptr<const Text> text;
+  std::shared_ptr<const std::u16string> units;
+  {
+    std::lock_guard<std::mutex> hold(cache.lock);
+    text = cache.text.lock();
+    units = cache.units.lock();
+  }
   if (!text || !units || *text != given) {
     text = std::make_shared<const Text>(given);
     units = std::make_shared<const std::u16string>(ToUtf16(CodePage::kGbk, *text));
-    lastSubject = {text, units};
+    std::lock_guard<std::mutex> hold(cache.lock);
+    cache.text = text;
+    cache.units = units;
   }
   subjectText_ = std::move(text);
   subject_ = std::move(units);
@@ -170,10 +204,10 @@ int RegexObject::GetSubmatchCount() const {
   return match ? static_cast<int>(match->groups.size()) : 0;
 }
 
-Text RegexEngineName() {
+Text RegexEngineName(std::optional<RegexEngineKind> engine) {
   RegexThreadScope scope;
-  auto engine = CreateRegexEngine();
-  return engine ? Text(RegexEngineKindName(engine->Kind())) : Text();
+  auto made = CreateRegexEngine(engine);
+  return made ? Text(RegexEngineKindName(made->Kind())) : Text();
 }
 
 Bytes GbkToUtf16Bytes(std::string_view text) {

@@ -1,11 +1,13 @@
 // RegexObject: one regular expression run over one subject text, with the
 // matches and their groups handed out as code page 936 texts.
 //
-// On Windows the matching is done by the system's VBScript.RegExp component
-// through COM automation; elsewhere, and on a Windows where the component
-// cannot be created, by PCRE2 configured to the same meaning ("." stops at
-// "\n", Multiline makes "^"/"$" stop at line breaks, IgnoreCase folds letters,
-// an unset group's back-reference matches empty).
+// An object that names no engine matches with the system's VBScript.RegExp
+// component through COM automation on Windows; elsewhere, and on a Windows
+// where the component cannot be created, with PCRE2 configured to the same
+// meaning ("." stops at "\n", Multiline makes "^"/"$" stop at line breaks,
+// IgnoreCase folds letters, an unset group's back-reference matches empty). An
+// object made for PCRE2 uses PCRE2 on every platform: its work is bounded, and
+// it needs no COM, so it can be made and used on any thread.
 #ifndef PLIMSAR_REGEX_REGEX_OBJECT_H_
 #define PLIMSAR_REGEX_REGEX_OBJECT_H_
 
@@ -24,8 +26,11 @@ namespace plimsar {
 // expected kind (empty text, 0, -1 for a position).
 class RegexObject {
  public:
-  // An object with no pattern and no matches.
+  // An object with no pattern and no matches, on the platform's engine.
   RegexObject();
+  // The same on engine `engine` (nullopt: the platform's). Only an object that
+  // may use the COM component holds a COM initialisation of its thread.
+  explicit RegexObject(std::optional<RegexEngineKind> engine);
   virtual ~RegexObject();
   // The copy shares the engine and the match list of `other` and holds its own
   // copy of the subject.
@@ -73,16 +78,17 @@ class RegexObject {
   // 0-based byte offset in the subject text of the code unit at `unitIndex`.
   int ByteOffsetOfUnit(int unitIndex) const;
 
-  std::unique_ptr<RegexThreadScope> scope_;         // this object's own thread initialisation
+  std::optional<RegexEngineKind> wanted_;           // the engine asked for; nullopt: the platform's
+  std::unique_ptr<RegexThreadScope> scope_;         // this object's own thread initialisation, when it may use COM
   std::shared_ptr<RegexEngine> engine_;             // the engine of the last Create, shared by copies
   std::shared_ptr<const RegexMatchList> matches_;   // the matches of the last run, shared by copies
   std::shared_ptr<const std::u16string> subject_;   // the subject of the last Create as UTF-16
   std::shared_ptr<const Text> subjectText_;         // the same subject as given
 };
 
-// The name of the engine a RegexObject runs on when it is created now:
-// "VBScript.RegExp" or "PCRE2"; empty when there is none.
-Text RegexEngineName();
+// The name of the engine a RegexObject asking for `engine` runs on when it is
+// created now: "VBScript.RegExp" or "PCRE2"; empty when there is none.
+Text RegexEngineName(std::optional<RegexEngineKind> engine = std::nullopt);
 
 // The UTF-16LE code units of a code page 936 text with a terminating zero unit
 // (two zero bytes for the empty text).

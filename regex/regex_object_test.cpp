@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "regex/regex_test_pages.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <objbase.h>
 #endif
 
@@ -47,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, RegexObjectTest, ::testing::ValuesIn(kEngines)
                                                                             : std::string("Pcre2");
                          });
 
-// Without the seam the component comes first and PCRE2 takes its place where
-// it cannot be created. The engine expected is the platform's, unless
+// Without the seam an object that names no engine gets the component first
+// and PCRE2 where it cannot be created; one that names PCRE2 gets PCRE2
+// everywhere. The engine expected for the first is the platform's, unless
 // PLIMSAR_EXPECTED_REGEX_ENGINE names another (a run with VBScript disabled).
 TEST(RegexEngineChoiceTest, ComponentFirstThenPcre2) {
 #ifdef _WIN32
@@ -58,11 +61,42 @@ TEST(RegexEngineChoiceTest, ComponentFirstThenPcre2) {
 #endif
   if (const char* named = std::getenv("PLIMSAR_EXPECTED_REGEX_ENGINE")) expected = named;
   EXPECT_EQ(RegexEngineName(), expected);
+  EXPECT_EQ(RegexEngineName(RegexEngineKind::kPcre2), "PCRE2");
   // Callers see no difference: the site rule finds its group either way.
-  RegexObject regex;
-  ASSERT_TRUE(regex.Create("value=\"(.*?);autoplay=0", "<p value=\"http://a/中.swf?id=1&amp;autoplay=0\">"));
-  EXPECT_EQ(regex.GetSubmatchText(1, 1), "http://a/中.swf?id=1&amp");
+  for (std::optional<RegexEngineKind> engine : {std::optional<RegexEngineKind>(), std::optional(RegexEngineKind::kPcre2)}) {
+    RegexObject regex(engine);
+    ASSERT_TRUE(regex.Create("value=\"(.*?);autoplay=0", "<p value=\"http://a/中.swf?id=1&amp;autoplay=0\">"));
+    EXPECT_EQ(regex.GetSubmatchText(1, 1), "http://a/中.swf?id=1&amp");
+  }
+  // The test seam overrides what an object names, both ways.
+  ForceRegexEngineForTesting(RegexEngineKind::kComponent);
+  EXPECT_EQ(RegexEngineName(RegexEngineKind::kPcre2), expected == "PCRE2" ? "" : "VBScript.RegExp");
+  ForceRegexEngineForTesting(RegexEngineKind::kPcre2);
+  EXPECT_EQ(RegexEngineName(), "PCRE2");
+  ForceRegexEngineForTesting(std::nullopt);
 }
+
+#ifdef _WIN32
+// An object on PCRE2 is made and used on a thread that never initialised COM,
+// as mini play's fetch on a worker thread does, and takes no COM apartment
+// there.
+TEST(RegexEngineChoiceTest, Pcre2ObjectNeedsNoComOnItsThread) {
+  std::string group;
+  HRESULT during = S_OK;
+  std::thread worker([&] {
+    RegexObject regex(RegexEngineKind::kPcre2);
+    regex.Create(",icode: '(.*?)' ", "x ,icode: 'Xk3vB9' y");
+    // While the object lives the thread is in no apartment.
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    during = CoGetApartmentType(&type, &qualifier);
+    group = regex.GetSubmatchText(1, 1);
+  });
+  worker.join();
+  EXPECT_EQ(group, "Xk3vB9");
+  EXPECT_EQ(during, CO_E_NOTINITIALIZED);
+}
+#endif
 
 struct MatchCase {
   const char* name;
@@ -261,8 +295,9 @@ TEST_P(RegexObjectTest, CopiesShareTheRunAndOutliveTheOriginal) {
 }
 
 #ifdef _WIN32
-// Each object, copies included, holds one COM initialisation of the thread for
-// its life; none is left once they are all gone.
+// Each object that may use the component, copies included, holds one COM
+// initialisation of the thread for its life; none is left once they are all
+// gone. An object on PCRE2 takes none: it works on a thread without COM.
 TEST_P(RegexObjectTest, ComInitialisationIsBalanced) {
   {
     auto original = std::make_unique<RegexObject>();
@@ -270,7 +305,7 @@ TEST_P(RegexObjectTest, ComInitialisationIsBalanced) {
     RegexObject copy(*original);
     original.reset();
     HRESULT nested = CoInitialize(nullptr);
-    EXPECT_EQ(nested, S_FALSE);  // the copy still holds one
+    EXPECT_EQ(nested, OnPcre2() ? S_OK : S_FALSE);  // only a component's copy still holds one
     if (SUCCEEDED(nested)) CoUninitialize();
     EXPECT_EQ(copy.GetMatchText(1), "a");
   }

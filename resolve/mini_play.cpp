@@ -9,6 +9,14 @@ namespace plimsar {
 
 namespace {
 
+// One object per rule, each on the site rules' engine.
+std::vector<RegexObject> RuleObjects(std::size_t count) {
+  std::vector<RegexObject> objects;
+  objects.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) objects.emplace_back(kSiteRuleEngine);
+  return objects;
+}
+
 // Runs `rules` with their own objects, `ruleRegex[i]` for rule i.
 PlayOutcome RunRules(std::string_view address, std::string_view utf8Page, const RuleSet& rules,
                      std::vector<RegexObject>& ruleRegex) {
@@ -32,13 +40,13 @@ PlayOutcome RunRules(std::string_view address, std::string_view utf8Page, const 
 }  // namespace
 
 PlayOutcome ResolvePlay(std::string_view address, std::string_view utf8Page, const RuleSet& rules) {
-  std::vector<RegexObject> ruleRegex(rules.size());
+  std::vector<RegexObject> ruleRegex = RuleObjects(rules.size());
   return RunRules(address, utf8Page, rules, ruleRegex);
 }
 
 PlayOutcome FetchAndResolvePlay(std::string_view address, const PageFetch& fetch, const RuleSet& rules) {
   // The rule objects exist before the fetch and go when this returns.
-  std::vector<RegexObject> ruleRegex(rules.size());
+  std::vector<RegexObject> ruleRegex = RuleObjects(rules.size());
   const Text page = fetch(address);
   return RunRules(address, page, rules, ruleRegex);
 }

@@ -72,7 +72,7 @@ bool ReadRule(const toml::table& table, int line, SiteRule& rule, std::vector<Ru
   if (!table.contains("name") || !table.contains("player") || (page == nullptr && address == nullptr)) return false;
 
   const toml::node& patternNode = page != nullptr ? *page : *address;
-  RegexObject check;
+  RegexObject check(kSiteRuleEngine);
   if (rule.pattern.empty() || !check.Create(rule.pattern, "")) {
     errors.push_back(Mistake(LineOf(patternNode, line), "正则表达式有误：", *patternNode.value<std::string_view>()));
     return false;

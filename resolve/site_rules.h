@@ -8,9 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "regex/regex_engine.h"
 #include "text/text.h"
 
 namespace plimsar {
+
+// The engine the site rules run on, in both programs: PCRE2, whose work is
+// bounded (VBScript.RegExp's grows with the square of a hostile page's line)
+// and which needs no COM apartment, so the rules can run on any thread.
+inline constexpr RegexEngineKind kSiteRuleEngine = RegexEngineKind::kPcre2;
 
 // What a rule's pattern runs over.
 enum class RuleSubject {

@@ -238,6 +238,18 @@ IDispatch* WinToolkit::BrowserDispatch(Window& window, std::string_view control)
   return c && c->browser_ ? c->browser_->ControlDispatch() : nullptr;
 }
 
+IUnknown* WinToolkit::BrowserSite(Window& window, std::string_view control) {
+  auto* w = dynamic_cast<WinWindow*>(&window);
+  WinControl* c = w ? w->Find(control) : nullptr;
+  return c && c->browser_ && c->browser_->Active() ? c->browser_->Site() : nullptr;
+}
+
+int WinToolkit::BrowserRefusedDownloads(Window& window, std::string_view control) {
+  auto* w = dynamic_cast<WinWindow*>(&window);
+  WinControl* c = w ? w->Find(control) : nullptr;
+  return c && c->browser_ ? c->browser_->RefusedDownloads() : 0;
+}
+
 }  // namespace ui
 
 }  // namespace plimsar

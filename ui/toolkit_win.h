@@ -62,6 +62,11 @@ class WinToolkit : public Toolkit {
   // when there is no such active browser.
   static IDispatch* BrowserEventSink(Window& window, std::string_view control);
   static IDispatch* BrowserDispatch(Window& window, std::string_view control);
+  // A browser control's client site (what the control asks for services),
+  // with a reference for the caller, and how many downloads it refused;
+  // nullptr and 0 when there is no such active browser.
+  static IUnknown* BrowserSite(Window& window, std::string_view control);
+  static int BrowserRefusedDownloads(Window& window, std::string_view control);
 
  private:
   friend class WinWindow;

@@ -4,7 +4,11 @@
 
 #include "ui/toolkit_win.h"
 
+#include <downloadmgr.h>
+#include <exdisp.h>
 #include <exdispid.h>
+#include <servprov.h>
+#include <urlmon.h>
 #include <objidl.h>
 #include <wincodec.h>
 
@@ -14,6 +18,7 @@
 #include "tests/ui/two_colour_jpeg_win.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -263,10 +268,18 @@ class RecordingServer {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request.substr(0, request.find("\r\n")));
       }
-      static const char kReply[] =
+      // Paths that start with /attachment answer a text file to be saved,
+      // as a hostile page's frame would; every other path a small page.
+      static const char kPage[] =
           "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 13\r\nConnection: close\r\n\r\n"
           "<html></html>";
-      send(client, kReply, sizeof(kReply) - 1, 0);
+      static const char kAttachment[] =
+          "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n"
+          "Content-Disposition: attachment; filename=notes.txt\r\nContent-Length: 15\r\n"
+          "Connection: close\r\n\r\nwritten by page";
+      const bool attachment = request.rfind("GET /attachment", 0) == 0;
+      send(client, attachment ? kAttachment : kPage,
+           static_cast<int>(attachment ? sizeof(kAttachment) - 1 : sizeof(kPage) - 1), 0);
       closesocket(client);
     }
   }
@@ -345,6 +358,143 @@ TEST_F(WinToolkitTest, DocumentCompleteOfTheTopDocumentRaisesDocumentReady) {
   sink->Release();
   self->Release();
   other->Release();
+}
+
+// Calls the sink as the control does before a download: FileDownload with
+// (ActiveDocument, &Cancel), or only &Cancel as before Internet Explorer 7.
+VARIANT_BOOL SendFileDownload(IDispatch* sink, int activeDocument) {
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT args[2];
+  VariantInit(&args[0]);
+  args[0].vt = VT_BOOL | VT_BYREF;
+  args[0].pboolVal = &cancel;
+  VariantInit(&args[1]);
+  args[1].vt = VT_BOOL;
+  args[1].boolVal = activeDocument > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+  DISPPARAMS params = {args, nullptr, activeDocument < 0 ? 1u : 2u, 0};
+  sink->Invoke(DISPID_FILEDOWNLOAD, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+               nullptr);
+  return cancel;
+}
+
+// Every download is cancelled; a document the control shows itself is not.
+TEST_F(WinToolkitTest, FileDownloadIsCancelledUnlessTheControlShowsTheDocument) {
+  Window* w = tk->Load(MainForm(), {});
+  struct Case {
+    int activeDocument;  // 1: a document the control shows, 0: a file, -1: the older form without it
+    VARIANT_BOOL cancel;
+  };
+  const Case cases[] = {{0, VARIANT_TRUE}, {1, VARIANT_FALSE}, {-1, VARIANT_TRUE}};
+  for (const char* control : {"浏览框1", "浏览框2"}) {
+    IDispatch* sink = WinToolkit::BrowserEventSink(*w, control);
+    ASSERT_NE(sink, nullptr);
+    int refused = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(control) + " activeDocument=" + std::to_string(c.activeDocument));
+      EXPECT_EQ(SendFileDownload(sink, c.activeDocument), c.cancel);
+      if (c.cancel) ++refused;
+      EXPECT_EQ(WinToolkit::BrowserRefusedDownloads(*w, control), refused);
+    }
+    sink->Release();
+  }
+}
+
+// The site's download manager takes every download and starts none: the
+// address it is handed is never fetched.
+TEST_F(WinToolkitTest, SiteDownloadManagerStartsNoDownload) {
+  RecordingServer server;
+  const std::wstring address = L"http://127.0.0.1:" + std::to_wstring(server.Port()) + L"/attachment-manager";
+  Window* w = tk->Load(MainForm(), {});
+  IUnknown* site = WinToolkit::BrowserSite(*w, "浏览框1");
+  ASSERT_NE(site, nullptr);
+  IServiceProvider* services = nullptr;
+  ASSERT_EQ(site->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&services)), S_OK);
+  // SID_SDownloadManager is __uuidof(IDownloadManager); nothing else is offered.
+  IUnknown* other = nullptr;
+  EXPECT_EQ(services->QueryService(IID_IWebBrowserApp, IID_IUnknown, reinterpret_cast<void**>(&other)),
+            E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+  IDownloadManager* manager = nullptr;
+  ASSERT_EQ(services->QueryService(__uuidof(IDownloadManager), __uuidof(IDownloadManager), reinterpret_cast<void**>(&manager)),
+            S_OK);
+  IMoniker* moniker = nullptr;
+  ASSERT_EQ(CreateURLMonikerEx(nullptr, address.c_str(), &moniker, URL_MK_UNIFORM), S_OK);
+  IBindCtx* context = nullptr;
+  ASSERT_EQ(CreateBindCtx(0, &context), S_OK);
+  EXPECT_EQ(manager->Download(moniker, context, BINDVERB_GET, 0, nullptr, nullptr, nullptr, CP_UTF8), S_OK);
+  EXPECT_EQ(WinToolkit::BrowserRefusedDownloads(*w, "浏览框1"), 1);
+  // A control of ours that binds the same kind of moniker does reach the
+  // server, so its silence below means something.
+  ui::Control* hidden = w->FindControl("浏览框2");
+  hidden->SetAddress("http://127.0.0.1:" + std::to_string(server.Port()) + "/after-manager");
+  ASSERT_TRUE(PumpUntil([&] { return server.Saw("GET /after-manager "); }));
+  EXPECT_FALSE(server.Saw("GET /attachment-manager "));
+  context->Release();
+  moniker->Release();
+  manager->Release();
+  services->Release();
+  site->Release();
+}
+
+// The real control pointed at an attachment (a text file to be saved, as a
+// hostile player's frame serves it): the request goes out, and no file named
+// after it appears in the user's folders and no other window shows (no
+// download prompt). How far Wine's control gets is recorded with the result.
+TEST_F(WinToolkitTest, AttachmentOpensNoPromptAndWritesNoFile) {
+  RecordingServer server;
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);
+  // Every notes*.txt under the profile, outside the engine's cache.
+  std::function<int(const std::wstring&)> countNotes = [&](const std::wstring& folder) {
+    int found = 0;
+    WIN32_FIND_DATAW entry;
+    HANDLE walk = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (walk == INVALID_HANDLE_VALUE) return 0;
+    do {
+      std::wstring name = entry.cFileName;
+      if (name == L"." || name == L".." || name == L"INetCache" || name == L"Temporary Internet Files") continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        found += countNotes(folder + L"\\" + name);
+      } else if (name.rfind(L"notes", 0) == 0) {
+        ++found;
+      }
+    } while (FindNextFileW(walk, &entry));
+    FindClose(walk);
+    return found;
+  };
+  const int notesBefore = countNotes(profile);
+  Window* w = tk->Load(MainForm(), {});
+  auto otherWindows = [&] {
+    struct Seen {
+      HWND ours;
+      int others = 0;
+    } seen{Control(w, "浏览框1") ? GetAncestor(Control(w, "浏览框1"), GA_ROOT) : nullptr};
+    EnumWindows(
+        [](HWND h, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Seen*>(p);
+          DWORD process = 0;
+          GetWindowThreadProcessId(h, &process);
+          if (process == GetCurrentProcessId() && h != s->ours && IsWindowVisible(h)) ++s->others;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
+    return seen.others;
+  };
+  const std::string origin = "http://127.0.0.1:" + std::to_string(server.Port());
+  for (const char* control : {"浏览框1", "浏览框2"}) {
+    SCOPED_TRACE(control);
+    const std::string path = std::string("/attachment-") + (control[std::strlen(control) - 1] == '1' ? "1" : "2");
+    w->FindControl(control)->SetAddress(origin + path);
+    ASSERT_TRUE(PumpUntil([&] { return server.Saw("GET " + path + " "); }));
+    // The control has the reply; a page after it shows what it did with it.
+    w->FindControl(control)->SetAddress(origin + path + "-after");
+    ASSERT_TRUE(PumpUntil([&] { return server.Saw("GET " + path + "-after "); }));
+    EXPECT_EQ(otherWindows(), 0) << "a window besides ours showed";
+    RecordProperty(std::string("refused_downloads_") + path.substr(1),
+                   WinToolkit::BrowserRefusedDownloads(*w, control));
+  }
+  EXPECT_EQ(countNotes(profile), notesBefore) << "a notes file appeared in the user's folders";
 }
 
 bool Near(COLORREF a, COLORREF b) {

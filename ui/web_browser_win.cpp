@@ -1,10 +1,12 @@
 #include "ui/web_browser_win.h"
 
+#include <docobj.h>
+#include <downloadmgr.h>
 #include <exdisp.h>
 #include <exdispid.h>
 #include <ole2.h>
 #include <oleidl.h>
-#include <docobj.h>
+#include <servprov.h>
 
 #include <utility>
 
@@ -13,12 +15,21 @@ namespace plimsar {
 namespace ui {
 
 // The container side of one control: client site, in-place site, a minimal
-// in-place frame, and the IDispatch that receives DWebBrowserEvents2. One
-// reference-counted object serves all of them.
+// in-place frame, the IDispatch that receives DWebBrowserEvents2, and the
+// download manager the control asks its site for. One reference-counted object
+// serves all of them.
+//
+// A page saves nothing: every download the control would start is refused
+// before a byte is fetched, twice over. FileDownload is cancelled for anything
+// that is not a document the control shows itself, and the site offers its own
+// IDownloadManager (through IServiceProvider), which takes every download and
+// starts none of them, so the control's own download dialog never shows.
 class BrowserSite final : public IOleClientSite,
                     public IOleInPlaceSite,
                     public IOleInPlaceFrame,
-                    public IDispatch {
+                    public IDispatch,
+                    public IServiceProvider,
+                    public IDownloadManager {
  public:
   BrowserSite(HWND host, HWND frame, std::function<void()> onDocumentReady)
       : host_(host), frame_(frame), onDocumentReady_(std::move(onDocumentReady)) {}
@@ -141,6 +152,10 @@ class BrowserSite final : public IOleClientSite,
       *out = static_cast<IOleInPlaceFrame*>(this);
     } else if (IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, DIID_DWebBrowserEvents2)) {
       *out = static_cast<IDispatch*>(this);
+    } else if (IsEqualIID(riid, IID_IServiceProvider)) {
+      *out = static_cast<IServiceProvider*>(this);
+    } else if (IsEqualIID(riid, __uuidof(IDownloadManager))) {
+      *out = static_cast<IDownloadManager*>(this);
     } else {
       return E_NOINTERFACE;
     }
@@ -219,6 +234,27 @@ class BrowserSite final : public IOleClientSite,
   STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
   STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
+  // IServiceProvider: the control asks for a download manager (the service
+  // SID_SDownloadManager is __uuidof(IDownloadManager)) before it shows its own
+  // download dialog. Nothing else is offered.
+  STDMETHODIMP QueryService(REFGUID service, REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsEqualGUID(service, __uuidof(IDownloadManager))) return E_NOINTERFACE;
+    return QueryInterface(riid, out);
+  }
+
+  // IDownloadManager: S_OK tells the control the download is taken care of;
+  // no binding is started, so nothing is fetched and no file is written.
+  STDMETHODIMP Download(IMoniker*, IBindCtx*, DWORD, LONG, BINDINFO*, LPCOLESTR, LPCOLESTR, UINT) override {
+    ++refusedDownloads_;
+    return S_OK;
+  }
+
+  // How many downloads this site refused (FileDownload cancelled, or the
+  // download manager called).
+  int RefusedDownloads() const { return refusedDownloads_; }
+
   // IDispatch: the DWebBrowserEvents2 sink.
   STDMETHODIMP GetTypeInfoCount(UINT* count) override {
     if (count) *count = 0;
@@ -230,6 +266,10 @@ class BrowserSite final : public IOleClientSite,
   }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
+    if (id == DISPID_FILEDOWNLOAD) {
+      CancelDownload(params);
+      return S_OK;
+    }
     if (id == DISPID_DOCUMENTCOMPLETE && IsTopDocument(params)) {
       // Medium font size once a document is there to apply it to.
       if (browser_) {
@@ -249,6 +289,22 @@ class BrowserSite final : public IOleClientSite,
 
  private:
   ~BrowserSite() = default;
+
+  // FileDownload(ActiveDocument, Cancel): Cancel is the last argument (the
+  // first in rgvarg), ActiveDocument before it (missing before Internet
+  // Explorer 7). A document the control shows itself goes on; anything else
+  // would be saved to a file, and is cancelled.
+  void CancelDownload(DISPPARAMS* params) {
+    if (!params || params->cArgs < 1 || !params->rgvarg) return;
+    VARIANT& cancel = params->rgvarg[0];
+    if (cancel.vt != (VT_BOOL | VT_BYREF) || !cancel.pboolVal) return;
+    if (params->cArgs >= 2) {
+      const VARIANT& active = params->rgvarg[1];
+      if (active.vt == VT_BOOL && active.boolVal != VARIANT_FALSE) return;
+    }
+    *cancel.pboolVal = VARIANT_TRUE;
+    ++refusedDownloads_;
+  }
 
   // DocumentComplete names the browser whose document is done: the control
   // itself for the top document, a frame's browser otherwise.
@@ -278,6 +334,7 @@ class BrowserSite final : public IOleClientSite,
   IOleInPlaceObject* inPlace_ = nullptr;
   IConnectionPoint* events_ = nullptr;
   DWORD cookie_ = 0;
+  int refusedDownloads_ = 0;
 };
 
 EmbeddedBrowser::EmbeddedBrowser(HWND host, HWND frame, std::function<void()> onDocumentReady)
@@ -306,6 +363,14 @@ IDispatch* EmbeddedBrowser::EventSink() const {
 }
 
 IDispatch* EmbeddedBrowser::ControlDispatch() const { return site_->Dispatch(); }
+
+IUnknown* EmbeddedBrowser::Site() const {
+  IUnknown* site = static_cast<IOleClientSite*>(site_);
+  site->AddRef();
+  return site;
+}
+
+int EmbeddedBrowser::RefusedDownloads() const { return site_->RefusedDownloads(); }
 
 }  // namespace ui
 

@@ -1,6 +1,7 @@
 // The system's WebBrowser control hosted in a child window through the OLE
 // container interfaces (client site, in-place site and frame), with its
-// DWebBrowserEvents2 events received through a connection point.
+// DWebBrowserEvents2 events received through a connection point. Every download
+// the control would start is refused without a prompt.
 #ifndef PLIMSAR_UI_WEB_BROWSER_WIN_H_
 #define PLIMSAR_UI_WEB_BROWSER_WIN_H_
 
@@ -44,6 +45,11 @@ class EmbeddedBrowser {
   // none.
   IDispatch* EventSink() const;
   IDispatch* ControlDispatch() const;
+  // The control's client site (as the control sees it), with a reference for
+  // the caller.
+  IUnknown* Site() const;
+  // How many downloads the control tried to start and was refused.
+  int RefusedDownloads() const;
 
  private:
   BrowserSite* site_ = nullptr;

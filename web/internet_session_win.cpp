@@ -12,6 +12,19 @@
 // another thread does not wake a blocked call. Closing a handle whose operation
 // is still pending returns at once; the operation ends later on WinINet's own
 // thread.
+//
+// A request whose body was cut short is not closed. Wine's WinINet, closing a
+// request handle (InternetCloseHandle, and also the close of its connection or
+// session, which closes it as a child), first reads and discards the rest of
+// the body the response declared, so that the connection can be kept alive:
+// it reads without waiting, so against a slow server it stops at once, but
+// against a server that streams a huge declared length (or endless chunks) at
+// full speed it goes on until the server stops. Neither a request for no
+// keep-alive, nor INTERNET_FLAG_NO_CACHE_WRITE, nor closing the connection
+// first avoids that read. Such a request's handles (request, connection and
+// session) are therefore left open for the rest of the run: the server's
+// stream stops when the socket's buffers fill, at the cost of one idle socket
+// and three handles per such request.
 #include <windows.h>
 #include <wininet.h>
 
@@ -41,6 +54,10 @@ Text Narrow(const wchar_t* units, std::size_t count) {
   return FromUtf16(CodePage::kGbk, std::u16string_view(reinterpret_cast<const char16_t*>(units), count));
 }
 
+// A request's body left unread past this many bytes is not closed (see the
+// top of this file); closing it reads at most this much.
+constexpr std::uint64_t kCloseReadsAtMost = 64 * 1024;
+
 // Closes a WinINet handle when it goes.
 class Handle {
  public:
@@ -53,6 +70,8 @@ class Handle {
     if (h_) InternetCloseHandle(h_);
     h_ = h;
   }
+  // Lets go of the handle without closing it.
+  void LeaveOpen() { h_ = nullptr; }
 
  private:
   HINTERNET h_;
@@ -124,12 +143,20 @@ Outcome Finish(BOOL started, AsyncCall* call, const RequestClock& clock) {
   return call->result != 0 ? Outcome::kDone : Outcome::kFailed;
 }
 
+// Set when a handle's children must not be closed either: a request left
+// open keeps its connection and session open.
+struct KeepOpen {
+  std::atomic<bool> set{false};
+};
+
 // The settings a request needs from its session and connection.
 struct Origin {
   HINTERNET session = nullptr;  // not owned
   Text agent;
   std::string host;
   int port = 0;
+  std::shared_ptr<KeepOpen> sessionKept;     // the session's
+  std::shared_ptr<KeepOpen> connectionKept;  // the connection's
 };
 
 class WinRequest : public InternetRequest {
@@ -150,6 +177,11 @@ class WinRequest : public InternetRequest {
     here_.host = origin_.host;
     here_.port = origin_.port;
     here_.path = std::move(path);
+  }
+
+  ~WinRequest() override {
+    CloseOrLeaveOpen();
+    if (leftOpen_) ownConnection_.LeaveOpen();
   }
 
   bool Send(std::string_view headers, const std::uint8_t* body, std::size_t bodyLength) override {
@@ -184,7 +216,10 @@ class WinRequest : public InternetRequest {
       if (outcome == Outcome::kTimedOut || clock_.Expired()) return TimeOut();
       if (outcome == Outcome::kFailed) return false;
     }
-    if (available == 0) return true;
+    if (available == 0) {
+      bodyEnded_ = true;
+      return true;
+    }
     // Only what has arrived is asked for: InternetReadFile waits for its
     // whole buffer.
     ResetEvent(call_->done);
@@ -198,6 +233,8 @@ class WinRequest : public InternetRequest {
     std::size_t got = std::min<std::size_t>(call_->count, call_->buffer.size());
     std::copy_n(call_->buffer.data(), got, buffer);
     *read = got;
+    bodyRead_ += got;
+    if (got == 0) bodyEnded_ = true;
     return true;
   }
 
@@ -227,6 +264,37 @@ class WinRequest : public InternetRequest {
     bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
     if (!HttpQueryInfoW(h, level, buffer.data(), &bytes, nullptr)) return std::nullopt;
     return Narrow(buffer.data(), bytes / sizeof(wchar_t));
+  }
+
+  // Whether closing the request handle in hand would make WinINet read a
+  // long rest of its body: a response is in, the body was not read to its
+  // end, and more than kCloseReadsAtMost of it is declared or it comes in
+  // chunks (whose end nobody knows).
+  bool CloseWouldRead() {
+    if (!handle_.get() || bodyEnded_ || verb_ == "HEAD" || !RawHeaders()) return false;
+    if (std::optional<Text> encoding = Query(handle_.get(), HTTP_QUERY_TRANSFER_ENCODING)) {
+      if (LowerCase(*encoding).find("chunked") != std::string::npos) return true;
+    }
+    std::optional<Text> declared = ContentLength();
+    if (!declared) return false;  // read until the server closes: no rest is read
+    std::uint64_t length = 0;
+    for (char c : *declared) {
+      if (c < '0' || c > '9') break;
+      length = length > (UINT64_MAX - 9) / 10 ? UINT64_MAX : length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return length > bodyRead_ && length - bodyRead_ > kCloseReadsAtMost;
+  }
+
+  // Closes the request handle in hand, or leaves it (with its connection and
+  // session) open when closing it would read the rest of a long body.
+  void CloseOrLeaveOpen() {
+    if (CloseWouldRead()) {
+      handle_.LeaveOpen();
+      leftOpen_ = true;
+      if (origin_.connectionKept) origin_.connectionKept->set = true;
+      if (origin_.sessionKept) origin_.sessionKept->set = true;
+    }
+    handle_.Reset(nullptr);
   }
 
   // `limit`, or just past the deadline when that comes first, so that a call
@@ -305,6 +373,8 @@ class WinRequest : public InternetRequest {
         HINTERNET c = InternetConnectW(origin_.session, host.c_str(), static_cast<INTERNET_PORT>(next->port),
                                        nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
         if (!c) return RedirectFailed();
+        // A request left open on the previous own connection keeps it open.
+        if (leftOpen_) ownConnection_.LeaveOpen();
         ownConnection_.Reset(c);
         connection_ = c;
       }
@@ -316,8 +386,11 @@ class WinRequest : public InternetRequest {
       AsyncCall* call = nullptr;
       HINTERNET h = OpenRequestHandle(connection_, verb, path, version, flags, &call);
       if (!h) return RedirectFailed();
+      // The redirect's own body is not read; a long one is not closed either.
+      CloseOrLeaveOpen();
       handle_.Reset(h);
       call_ = call;
+      bodyRead_ = 0;
       here_ = *next;
       std::wstring agent = Wide("User-Agent: " + origin_.agent);
       HttpAddRequestHeadersW(h, agent.c_str(), static_cast<DWORD>(agent.size()), HTTP_ADDREQ_FLAG_ADD_IF_NEW);
@@ -365,11 +438,19 @@ class WinRequest : public InternetRequest {
   bool failed_ = false;
   bool redirectFailed_ = false;
   bool timedOut_ = false;
+  std::uint64_t bodyRead_ = 0;  // body bytes handed out for the handle in hand
+  bool bodyEnded_ = false;      // its body was read to its end
+  bool leftOpen_ = false;       // a request handle of this request was left open
 };
 
 class WinConnection : public InternetConnection {
  public:
-  WinConnection(HINTERNET h, Origin origin) : handle_(h), origin_(std::move(origin)) {}
+  WinConnection(HINTERNET h, Origin origin) : handle_(h), origin_(std::move(origin)) {
+    origin_.connectionKept = std::make_shared<KeepOpen>();
+  }
+  ~WinConnection() override {
+    if (origin_.connectionKept->set) handle_.LeaveOpen();
+  }
 
   std::unique_ptr<InternetRequest> OpenRequest(std::string_view verb, std::string_view path, std::string_view version,
                                                std::uint32_t flags) override {
@@ -414,6 +495,9 @@ class WinUrlRequest : public InternetRequest {
 class WinSession : public InternetSession {
  public:
   WinSession(HINTERNET h, Text agent) : handle_(h), agent_(std::move(agent)) {}
+  ~WinSession() override {
+    if (kept_->set) handle_.LeaveOpen();
+  }
 
   std::unique_ptr<InternetConnection> Connect(std::string_view host, int port, const std::optional<Text>& userName,
                                               const std::optional<Text>& password) override {
@@ -424,7 +508,7 @@ class WinSession : public InternetSession {
                                    userName ? user.c_str() : nullptr, password ? pass.c_str() : nullptr,
                                    INTERNET_SERVICE_HTTP, 0, 0);
     if (!c) return nullptr;
-    return std::make_unique<WinConnection>(c, Origin{handle_.get(), agent_, std::string(host), port});
+    return std::make_unique<WinConnection>(c, Origin{handle_.get(), agent_, std::string(host), port, kept_, nullptr});
   }
 
   // InternetOpenUrl's work, made of the calls above so that its redirects and
@@ -444,6 +528,7 @@ class WinSession : public InternetSession {
  private:
   Handle handle_;
   Text agent_;
+  std::shared_ptr<KeepOpen> kept_ = std::make_shared<KeepOpen>();  // set when a request was left open
 };
 
 }  // namespace

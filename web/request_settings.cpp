@@ -28,4 +28,15 @@ std::chrono::milliseconds RequestClock::Within(std::chrono::milliseconds limit) 
   return std::max(std::min(limit, Remaining()), std::chrono::milliseconds(1));
 }
 
+std::size_t GrownBodyCapacity(std::size_t capacity, std::size_t needed, std::size_t slack) {
+  if (needed <= capacity) return capacity;
+  const std::size_t limit = kMaxResponseBody + slack;
+  // Doubling past half the limit jumps to the limit at once, from a buffer of
+  // at most half of it: std::string's own growth would turn a smaller step
+  // from a bigger buffer into a doubling anyway.
+  std::size_t next = 2 * capacity;
+  if (next > limit / 2) next = limit;
+  return std::max(needed, next);
+}
+
 }  // namespace plimsar

@@ -47,6 +47,12 @@ inline constexpr RequestKind kConnectivityProbe = {"test", InternetAccess::kPrec
 //
 // The largest body read from one response; a larger one fails the request.
 inline constexpr std::size_t kMaxResponseBody = 64u * 1024u * 1024u;
+// The capacity a body buffer of `capacity` bytes grows to so that `needed`
+// bytes fit: doubling while that stays within half of kMaxResponseBody +
+// `slack` (the most a reader holds before it sees the body is too large), then
+// that limit at once, so that growing a body toward the cap never holds more
+// than 1.5 times the limit at once.
+std::size_t GrownBodyCapacity(std::size_t capacity, std::size_t needed, std::size_t slack);
 // Redirects followed for one request; the next one fails it (as browsers do).
 inline constexpr int kMaxRedirects = 20;
 // Time to make a connection, and time without a byte received: WinINet's

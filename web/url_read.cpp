@@ -60,12 +60,11 @@ Bytes ReadUrlBytes(std::string_view address) {
   for (;;) {
     std::size_t read = 0;
     if (!request->Read(buffer.data(), piece, &read) || read == 0) break;
-    // Room for the whole cap at the first piece that does not fit: its pages
-    // are only taken as they are written, and the buffer never doubles past
-    // the cap.
-    if (result.size() + read > result.capacity()) result.reserve(kMaxResponseBody + piece);
+    if (result.size() + read > kMaxResponseBody) return {};
+    // Grown here rather than by the vector's own doubling, which would take
+    // twice the cap at once when a body crosses it.
+    result.reserve(GrownBodyCapacity(result.capacity(), result.size() + read, 0));
     result.insert(result.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(read));
-    if (result.size() > kMaxResponseBody) return {};
   }
   // A read that failed ends the body where it is; the deadline fails the read.
   if (request->TimedOut()) return {};

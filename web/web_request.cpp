@@ -130,7 +130,13 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
   for (;;) {
     // Each piece is read into a fresh zero-filled 1024 bytes at the body's end.
     const std::size_t had = body.size();
-    if (had + kReadChunk > body.capacity()) body.reserve(kMaxResponseBody + kReadChunk);
+    if (!sized) {
+      body.reserve(DeclaredLength(*request) + kReadChunk);
+      sized = true;
+    }
+    // Grown here rather than by the string's own doubling, which would take
+    // twice the cap at once when an endless body crosses it.
+    body.reserve(GrownBodyCapacity(body.capacity(), had + kReadChunk, kReadChunk));
     body.resize(had + kReadChunk);
     std::size_t read = 0;
     request->Read(reinterpret_cast<std::uint8_t*>(body.data()) + had, kReadChunk, &read);

@@ -4,6 +4,8 @@
 // two send different bytes the difference is spelled out below.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,6 +23,7 @@
 #include "tests/http/fixture_server.h"
 #include "web/connectivity.h"
 #include "web/internet_session.h"
+#include "web/request_settings.h"
 #include "web/url_read.h"
 #include "web/web_request.h"
 
@@ -399,8 +402,11 @@ TEST_F(WebRequestTest, ConnectivityPrimitives) {
 }
 
 // Hostile servers, with the deadline shortened as the test build shortens it:
-// every call returns (the test's time limit guards that) with the result of a
+// every call returns, well within a generous guard, with the result of a
 // failed request, or with the body as far as it came when the server cut it.
+// The flood declares a length no client reads to its end: a request that
+// closes by reading the rest of the body (Wine's WinINet does that) would
+// outlast the guard by far.
 TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
   struct Case {
     fixture::Hostile kind;
@@ -415,6 +421,15 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
       {fixture::Hostile::kRedirectLoop, "", false},
       {fixture::Hostile::kResetMidBody, cut, true},
       {fixture::Hostile::kOverlongLength, "", true},
+      {fixture::Hostile::kFloodHugeLength, "", true},
+  };
+  // Each call's guard: the deadline is 1 s, a cut body is given up at once.
+  const auto guard = std::chrono::seconds(20);
+  auto returnsInTime = [&](auto call) {
+    const auto start = std::chrono::steady_clock::now();
+    auto result = call();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, guard) << "the call outlasted its guard";
+    return result;
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
@@ -425,9 +440,9 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
     const std::string path = "/hostile" + std::to_string(i);
     server.On(path, fixture::HostileReply(c.kind, path));
     std::size_t before = server.Requests().size();
-    EXPECT_EQ(WebGet(server.Url(path)), c.body);
-    EXPECT_EQ(S(ReadUrlBytes(server.Url(path))), c.body);
-    EXPECT_EQ(CanOpenAddress(server.Url(path)), c.online);
+    EXPECT_EQ(returnsInTime([&] { return WebGet(server.Url(path)); }), c.body);
+    EXPECT_EQ(S(returnsInTime([&] { return ReadUrlBytes(server.Url(path)); })), c.body);
+    EXPECT_EQ(returnsInTime([&] { return CanOpenAddress(server.Url(path)); }), c.online);
     if (c.kind == fixture::Hostile::kRedirectLoop) {
       // Each call: the request and kMaxRedirects redirects followed, then it fails.
       EXPECT_EQ(server.Requests().size() - before, 3u * (kMaxRedirects + 1));
@@ -435,6 +450,29 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
   }
   SetRequestDeadline(std::chrono::milliseconds(0));
   EXPECT_EQ(RequestDeadline(), kRequestDeadline);
+}
+
+// Body buffers double as they grow, then jump to the cap and the reader's
+// slack from at most half of it: crossing the cap never takes twice the cap
+// at once.
+TEST(GrownBodyCapacity, DoublesUpToTheCapAndItsSlack) {
+  constexpr std::size_t kCap = kMaxResponseBody;
+  struct Case {
+    std::size_t capacity, needed, slack, grown;
+  };
+  const Case cases[] = {
+      {4096, 100, 1024, 4096},                        // fits already
+      {4096, 4097, 1024, 8192},                       // doubles
+      {4096, 20000, 1024, 20000},                     // more than double is asked for
+      {kCap / 4, kCap / 4 + 1, 1024, kCap / 2},       // doubling stays within half the limit
+      {kCap / 2, kCap / 2 + 1, 1024, kCap + 1024},    // past half of it: the limit at once
+      {kCap / 2, kCap / 2 + 1, 0, kCap},
+      {kCap + 1024, kCap + 1025, 1024, kCap + 1025},  // past the limit only what is asked for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.capacity);
+    EXPECT_EQ(GrownBodyCapacity(c.capacity, c.needed, c.slack), c.grown);
+  }
 }
 
 // A certificate of the test's own making, and the openssl program to make it.

@@ -39,11 +39,19 @@ class RequestLog:
 
     def __init__(self):
         self.requests = []
+        self.times = []
         self.lock = threading.Lock()
 
     def record(self, target):
         with self.lock:
             self.requests.append(target)
+            self.times.append(time.monotonic())
+
+    def last_asked(self, path):
+        """time.monotonic() of the last request for `path`; None when there was none."""
+        with self.lock:
+            asked = [t for r, t in zip(self.requests, self.times) if r.split("?")[0] == path]
+        return asked[-1] if asked else None
 
     def asked_for(self, path):
         """How many requests had `path` before any query."""

@@ -2,15 +2,21 @@
 """End to end: the Windows program against hostile servers, under Wine.
 
 Mini play is pointed at addresses of hostile_server.py that drip a byte every
-0.5 s, redirect to themselves, or never answer, with the request deadline of
-the test build shortened (PLIMSAR_REQUEST_DEADLINE_MS). Each time the program
-must give up, treat the page as unrecognised (the tutorial first, then the
-warning box) and answer again: the hotkeys work and it closes normally.
+0.5 s, redirect to themselves, never answer, drip their header lines, or
+declare a huge length and stream it at full speed, with the request deadline
+of the test build shortened (PLIMSAR_REQUEST_DEADLINE_MS). Each time the
+program must give up, treat the page as unrecognised (the tutorial first, then
+the warning box) and answer again: the hotkeys work and it closes normally.
+Then a 3 MB page on one line, full of the starts of a site rule (`value="`),
+must be answered (no rule matches: the warning box) within a few seconds of
+its request: the site rules run on PCRE2, whose work is bounded (on
+VBScript.RegExp this page takes more than ten minutes).
 Builds on shell_e2e.py and play_e2e.py.
 """
 
 import os
 import sys
+import time
 
 import hostile_server
 import play_e2e
@@ -20,6 +26,11 @@ from shell_e2e import check, child, ended
 
 DEADLINE_MS = 5000
 MAX_REDIRECTS = 20
+# The one-line page, and how long its answer may take after its request: a
+# guard well above the second it takes, far below the component's minutes.
+ONE_LINE_PATH = "/one_line.html"
+ONE_LINE_PAGE = b"<html><body>" + b'value="' * (3 * 1024 * 1024 // 7) + b"</body></html>"
+ONE_LINE_GUARD_SECONDS = 6
 
 
 def hostile_pages(session, fixture, hostile):
@@ -36,7 +47,7 @@ def hostile_pages(session, fixture, hostile):
     session.click("图文教程", play_e2e.hexed("我 知 道 了"))
     session.wait_for("MainWindow to come back", lambda: session.visible("Plimsar"))
 
-    for path in ("/loop", "/silent"):
+    for path in ("/loop", "/silent", "/headerdrip", "/flood"):
         session.play(hostile.url(path))
         box = session.wait_for("the warning box after %s" % path, lambda: session.visible(play_e2e.BOX_TITLE))
         check(child(box, text=play_e2e.WARNING_TEXT) is not None, "the warning box lacks its text: %r" % box)
@@ -45,7 +56,21 @@ def hostile_pages(session, fixture, hostile):
         session.wait_for("the warning box to close", lambda: session.window(play_e2e.BOX_TITLE) is None)
     check(hostile.asked_for("/loop") == MAX_REDIRECTS + 1,
           "the redirect loop was asked for %d times" % hostile.asked_for("/loop"))
-    check(hostile.asked_for("/silent") == 1, "the silent server was not asked once")
+    for path in ("/silent", "/headerdrip", "/flood"):
+        check(hostile.asked_for(path) == 1, "%s was not asked for once" % path)
+
+    fixture.pages[ONE_LINE_PATH] = (ONE_LINE_PAGE, "text/html; charset=utf-8")
+    session.play("http://%s%s" % (fixture.host, ONE_LINE_PATH))
+    box = session.wait_for("the warning box after the one-line page", lambda: session.visible(play_e2e.BOX_TITLE))
+    answered = time.monotonic()
+    asked = fixture.last_asked(ONE_LINE_PATH)
+    check(asked is not None, "the one-line page was not asked for")
+    check(child(box, text=play_e2e.WARNING_TEXT) is not None, "the warning box lacks its text: %r" % box)
+    print("one-line page: answered %.2f s after its request (probe polling included)" % (answered - asked))
+    check(answered - asked < ONE_LINE_GUARD_SECONDS,
+          "the one-line page took %.1f s to answer" % (answered - asked))
+    session.typed_keys("Return")
+    session.wait_for("the warning box to close", lambda: session.window(play_e2e.BOX_TITLE) is None)
 
     # The window answers: F11 hides the search bar, and it closes as usual.
     session.key("F11")

@@ -7,6 +7,10 @@ measuring script. Each path is one way of misbehaving:
   /loop      redirects to itself, forever
   /reset     half the declared body, then a connection reset
   /overlong  declares 1,000,000 bytes, sends 5, then keeps the connection open
+  /headerdrip  the status line, then one header line every 0.5 s, without end
+  /flood     declares 10^15 bytes and sends them as fast as the client takes them
+  /big       a 500 MB body with its length (for memory figures; not in HOSTILE_PATHS)
+  /endless   a body without a length that never ends (likewise)
 
 Anything else is answered from `pages` (path -> (bytes, content type)).
 `python3 hostile_server.py` alone serves until killed and prints its port.
@@ -22,7 +26,9 @@ import time
 from e2e_support import RequestLog, serve_in_background
 
 DRIP_INTERVAL = 0.5
-HOSTILE_PATHS = ("/drip", "/silent", "/loop", "/reset", "/overlong")
+HOSTILE_PATHS = ("/drip", "/silent", "/loop", "/reset", "/overlong", "/headerdrip", "/flood")
+FLOOD_PIECE = b"f" * (1024 * 1024)
+BIG_BODY_BYTES = 500 * 1000 * 1000
 
 
 class HostileServer(RequestLog):
@@ -86,6 +92,21 @@ class HostileServer(RequestLog):
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + b"r" * 2000)
                 time.sleep(0.1)
                 conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            elif path == "/headerdrip":
+                conn.sendall(b"HTTP/1.0 200 OK\r\n")
+                while self.wait(DRIP_INTERVAL):
+                    conn.sendall(b"X-Drip: d\r\n")
+            elif path == "/flood":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
+                             b"Content-Length: 1000000000000000\r\n\r\n")
+                self.stream(conn, None)
+            elif path == "/big":
+                conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n"
+                             % BIG_BODY_BYTES)
+                self.stream(conn, BIG_BODY_BYTES)
+            elif path == "/endless":
+                conn.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n")
+                self.stream(conn, None)
             elif path == "/overlong":
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nshort")
                 while self.wait(0.2):
@@ -97,6 +118,15 @@ class HostileServer(RequestLog):
                               % (status, kind, len(body))).encode() + body)
         except OSError:
             pass
+
+    def stream(self, conn, total):
+        """Sends FLOOD_PIECE bytes as fast as the client takes them: `total`
+        bytes, or until the client goes away or the server stops."""
+        sent = 0
+        while not self.stopping.is_set() and (total is None or sent < total):
+            piece = FLOOD_PIECE if total is None else FLOOD_PIECE[:total - sent]
+            conn.sendall(piece)
+            sent += len(piece)
 
 
 if __name__ == "__main__":

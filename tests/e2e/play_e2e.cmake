@@ -2,7 +2,7 @@
 # scenarios; included from this folder's CMakeLists.txt.
 if(PLIMSAR_WIN AND PLIMSAR_TESTS AND TARGET plimsar_test AND TARGET window_probe)
   plimsar_add_e2e_test(play_e2e DRIVER play_e2e.py ARTIFACTS artifacts-play LABELS win e2e TIMEOUT 600
-                       ARGS --engine VBScript.RegExp)
+                       ARGS --engine PCRE2)
   # The same plays on a Windows whose VBScript is gone: PCRE2 takes the
   # component's place.
   plimsar_add_e2e_test(play_without_vbscript_e2e DRIVER play_e2e.py ARTIFACTS artifacts-play-without-vbscript

@@ -144,6 +144,12 @@ Reply HostileReply(Hostile kind, const std::string& path) {
     }
     case Hostile::kOverlongLength:
       return Reply::Make(200, {"Content-Type: text/html", "Content-Length: 1000000"}, "short");
+    case Hostile::kFloodHugeLength: {
+      Reply reply =
+          Reply::Make(200, {"Content-Type: text/html", "Content-Length: 1000000000000000"}, std::string(65536, 'f'));
+      reply.endless = true;  // up to endlessLimit: far more than a request may take
+      return reply;
+    }
   }
   return Reply::Make(500, {}, "");
 }
@@ -309,6 +315,10 @@ struct Server::Impl {
         }
         Reply reply = Answer(request);
         abortive = reply.reset;
+        // An endless reply to a client that stopped reading (one that left
+        // its connection open) must not hold this thread: under Wine closing
+        // the socket does not wake a blocked send.
+        if (reply.endless) io::GiveUpStalledSends(s, 2000);
         if (!SendReply(*stream, reply, stopping)) break;
       }
     }

@@ -45,7 +45,8 @@ struct Reply {
   // npos sends everything.
   std::size_t cutAfter = std::string::npos;
   // After head + body, keep sending `body` again and again until the client goes
-  // away (or `endlessLimit` bytes went out, so the test cannot hang).
+  // away or takes nothing for 2 s (or `endlessLimit` bytes went out, so the
+  // test cannot hang).
   bool endless = false;
   std::size_t endlessLimit = std::size_t{1} << 30;
   // Nonzero: after the head, the body goes out one byte per interval (again
@@ -78,6 +79,7 @@ enum class Hostile {
   kRedirectLoop,    // redirects to itself
   kResetMidBody,    // half the declared body, then a connection reset
   kOverlongLength,  // declares 1,000,000 bytes, sends 5 and keeps the connection open
+  kFloodHugeLength, // declares 10^15 bytes and sends them as fast as the client takes them
 };
 
 // The reply of a hostile server at `path` (the redirect loop names it).

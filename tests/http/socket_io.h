@@ -25,6 +25,9 @@ Socket Connect(int port);
 long Receive(Socket s, char* buffer, std::size_t size);
 // False when the peer is gone.
 bool SendAll(Socket s, const char* data, std::size_t size);
+// From now on a send that cannot go on for `milliseconds` (the peer takes
+// nothing) fails instead of waiting.
+void GiveUpStalledSends(Socket s, int milliseconds);
 // Ends both directions, waking any thread blocked on the socket.
 void Shutdown(Socket s);
 void Close(Socket s);

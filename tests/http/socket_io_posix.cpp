@@ -74,6 +74,11 @@ bool SendAll(Socket s, const char* data, std::size_t size) {
   return true;
 }
 
+void GiveUpStalledSends(Socket s, int milliseconds) {
+  timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  ::setsockopt(static_cast<int>(s), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
 void Shutdown(Socket s) { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
 
 void Close(Socket s) { ::close(static_cast<int>(s)); }

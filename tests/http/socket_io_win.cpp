@@ -79,6 +79,11 @@ bool SendAll(Socket s, const char* data, std::size_t size) {
   return true;
 }
 
+void GiveUpStalledSends(Socket s, int milliseconds) {
+  DWORD limit = static_cast<DWORD>(milliseconds);
+  ::setsockopt(Raw(s), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
+}
+
 void Shutdown(Socket s) { ::shutdown(Raw(s), SD_BOTH); }
 
 void Close(Socket s) { ::closesocket(Raw(s)); }

@@ -69,7 +69,9 @@ gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer
 }
 
 gboolean ClearView(gpointer view) {
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
+  // A page that paints: an empty document may leave the old frame on screen.
+  constexpr char kBlank[] = "<!DOCTYPE html><html><body style=\"background:#fff\"></body></html>";
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kBlank, nullptr);
   return G_SOURCE_REMOVE;
 }
 

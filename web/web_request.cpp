@@ -121,12 +121,7 @@ Buffer Request(std::string_view address, int method, std::string_view bodyText, 
 
   Buffer body;
   bool tooLarge = false;
-  // The declared length sizes the buffer; a body longer than declared, or
-  // without a length, gets room for the whole cap in one step. Pages of that
-  // room are only taken as they are written, and the buffer never doubles past
-  // the cap: the body's memory stays within the cap and one copy of what came
-  // before the step.
-  body.reserve(DeclaredLength(*request) + kReadChunk);
+  bool sized = false;
   for (;;) {
     // Each piece is read into a fresh zero-filled 1024 bytes at the body's end.
     const std::size_t had = body.size();

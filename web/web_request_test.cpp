@@ -443,6 +443,16 @@ TEST_F(WebRequestTest, HostileServersEndWithinTheDeadline) {
     EXPECT_EQ(returnsInTime([&] { return WebGet(server.Url(path)); }), c.body);
     EXPECT_EQ(S(returnsInTime([&] { return ReadUrlBytes(server.Url(path)); })), c.body);
     EXPECT_EQ(returnsInTime([&] { return CanOpenAddress(server.Url(path)); }), c.online);
+#ifdef _WIN32
+    if (c.kind == fixture::Hostile::kFloodHugeLength) {
+      // WinINet reads nothing of the flood past the body cap: the requests
+      // that stopped reading (at the cap, or at once for the probe) left their
+      // sockets to fill. Closing them by reading on (Wine's own close) would
+      // have taken far more. (libcurl, which reads ahead while a request is
+      // open, is bounded by the deadline instead.)
+      EXPECT_LT(server.EndlessBytesSent(), 2 * kMaxResponseBody + 64u * 1024 * 1024);
+    }
+#endif
     if (c.kind == fixture::Hostile::kRedirectLoop) {
       // Each call: the request and kMaxRedirects redirects followed, then it fails.
       EXPECT_EQ(server.Requests().size() - before, 3u * (kMaxRedirects + 1));

@@ -9,9 +9,10 @@ address box (WM_SETTEXT through window_probe.exe), click into the box and press
 Enter with xdotool, and watch the fixture server for what the player asks for.
 
 With --without-vbscript the program runs with Wine's vbscript.dll disabled, as
-on a Windows whose VBScript is gone; --engine names the regular-expression
-engine the program must report it runs on (the test build writes its name to
-the file that PLIMSAR_REPORT_REGEX_ENGINE names).
+on a Windows whose VBScript is gone; --select-engine puts the test build's
+regex objects on the engine it names (PLIMSAR_REGEX_ENGINE); --engine names the
+regular-expression engine the program must report its site rules run on (the
+test build writes its name to the file that PLIMSAR_REPORT_REGEX_ENGINE names).
 """
 
 import getpass
@@ -289,12 +290,16 @@ def main():
     parser.add_argument("--engine", help="the regex engine the program must report")
     parser.add_argument("--without-vbscript", action="store_true",
                         help="run with vbscript.dll disabled; only mini play")
+    parser.add_argument("--select-engine", help="the regex engine the test build is told to use; only mini play")
     args = parser.parse_args()
     e2e.args = args
     os.makedirs(args.artifacts, exist_ok=True)
     os.environ["PLIMSAR_REPORT_REGEX_ENGINE"] = e2e.Session.windows_path(
         os.path.join(args.artifacts, "regex-engine.txt"))
     scenarios = (mini_play, update_declined, never_frozen)
+    if args.select_engine:
+        os.environ["PLIMSAR_REGEX_ENGINE"] = args.select_engine
+        scenarios = (mini_play,)
     if args.without_vbscript:
         overrides = os.environ.get("WINEDLLOVERRIDES", "mscoree=d;mshtml=d;winemenubuilder.exe=d")
         os.environ["WINEDLLOVERRIDES"] = overrides + ";vbscript=d"

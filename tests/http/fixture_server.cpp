@@ -159,6 +159,7 @@ struct Server::Impl {
   std::map<std::string, Reply> replies;
   Handler handler;
   std::vector<Request> requests;
+  std::atomic<std::size_t> endlessSent{0};
   std::vector<io::Socket> open;
   std::vector<std::thread> threads;
   std::unique_ptr<io::TlsContext> tls;
@@ -262,7 +263,8 @@ struct Server::Impl {
   }
 
   // Sends a reply; false when the connection must end after it.
-  static bool SendReply(io::Stream& stream, const Reply& reply, const std::atomic<bool>& stopping) {
+  static bool SendReply(io::Stream& stream, const Reply& reply, const std::atomic<bool>& stopping,
+                        std::atomic<std::size_t>& endlessSent) {
     if (reply.silent) {
       // Hold the connection, reading whatever comes, until the client leaves.
       char buffer[4096];
@@ -289,9 +291,11 @@ struct Server::Impl {
     if (!stream.SendAll(all.data(), all.size())) return false;
     if (reply.endless) {
       std::size_t sent = all.size();
+      endlessSent += all.size();
       while (!stopping && sent < reply.endlessLimit && !reply.body.empty() &&
              stream.SendAll(reply.body.data(), reply.body.size())) {
         sent += reply.body.size();
+        endlessSent += reply.body.size();
       }
       return false;
     }
@@ -319,7 +323,7 @@ struct Server::Impl {
         // its connection open) must not hold this thread: under Wine closing
         // the socket does not wake a blocked send.
         if (reply.endless) io::GiveUpStalledSends(s, 2000);
-        if (!SendReply(*stream, reply, stopping)) break;
+        if (!SendReply(*stream, reply, stopping, endlessSent)) break;
       }
     }
     stream.reset();
@@ -388,6 +392,8 @@ void Server::SetHandler(Handler handler) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->handler = std::move(handler);
 }
+
+std::size_t Server::EndlessBytesSent() const { return impl_->endlessSent; }
 
 std::vector<Request> Server::Requests() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);

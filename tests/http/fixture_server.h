@@ -119,6 +119,9 @@ class Server {
   std::vector<Request> Requests() const;
   // Number of connections accepted so far.
   int Connections() const;
+  // Bytes of endless replies sent so far, all connections together (head
+  // included), counting what a send handed to the system.
+  std::size_t EndlessBytesSent() const;
 
   // Whether this flavour's server can speak TLS.
   static bool TlsSupported();

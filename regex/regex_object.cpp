@@ -1,5 +1,6 @@
 #include "regex/regex_object.h"
 
+#include <mutex>
 #include <utility>
 
 #include "text/codepage.h"
@@ -18,13 +19,16 @@ Text ToText(std::u16string_view units) { return FromUtf16(CodePage::kGbk, units)
 
 std::u16string ToUnits(std::string_view text) { return ToUtf16(CodePage::kGbk, UpToZero(text)); }
 
-// The subject of this thread's latest Create, for as long as an object holds
-// it: mini play runs three rules over one page, which is then converted once.
+// The subject of the latest Create, for as long as an object holds it: mini
+// play runs three rules over one page, which is then converted once. One for
+// the process, not per thread: MinGW's thread-exit cleanup of a thread_local
+// with a destructor corrupts the heap, and mini play runs on workers that end.
 struct SubjectCache {
+  std::mutex mutex;
   std::weak_ptr<const Text> text;
   std::weak_ptr<const std::u16string> units;
 };
-thread_local SubjectCache lastSubject;
+SubjectCache lastSubject;
 
 }  // namespace
 
@@ -72,12 +76,19 @@ bool RegexObject::Create(std::string_view pattern, std::string_view subject, boo
   }
 
   const std::string_view given = UpToZero(subject);
-  auto text = lastSubject.text.lock();
-  auto units = lastSubject.units.lock();
+  std::shared_ptr<const Text> text;
+  std::shared_ptr<const std::u16string> units;
+  {
+    std::lock_guard<std::mutex> lock(lastSubject.mutex);
+    text = lastSubject.text.lock();
+    units = lastSubject.units.lock();
+  }
   if (!text || !units || *text != given) {
     text = std::make_shared<const Text>(given);
     units = std::make_shared<const std::u16string>(ToUtf16(CodePage::kGbk, *text));
-    lastSubject = {text, units};
+    std::lock_guard<std::mutex> lock(lastSubject.mutex);
+    lastSubject.text = text;
+    lastSubject.units = units;
   }
   subjectText_ = std::move(text);
   subject_ = std::move(units);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "regex/regex_test_pages.h"
@@ -46,6 +47,23 @@ INSTANTIATE_TEST_SUITE_P(Engines, RegexObjectTest, ::testing::ValuesIn(kEngines)
                            return info.param == RegexEngineKind::kComponent ? std::string("VBScriptRegExp")
                                                                             : std::string("Pcre2");
                          });
+
+// Mini play runs its rules on a worker: objects made, run and released on a
+// thread of their own (which ends afterwards) give the same matches.
+TEST_P(RegexObjectTest, ObjectsOnAThreadOfTheirOwn) {
+  Text group, second;
+  std::thread worker([&] {
+    RegexObject first;
+    first.Create("value=\"(.*?)\"", "<p value=\"one\"> <p value=\"two\">");
+    group = first.GetSubmatchText(1, 1);
+    RegexObject other;
+    other.Create("value=\"(.*?)\"", "<p value=\"one\"> <p value=\"two\">");
+    second = other.GetSubmatchText(2, 1);
+  });
+  worker.join();
+  EXPECT_EQ(group, "one");
+  EXPECT_EQ(second, "two");
+}
 
 // Without the seam the component comes first and PCRE2 takes its place where
 // it cannot be created. The engine expected is the platform's, unless

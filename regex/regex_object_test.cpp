@@ -49,6 +49,23 @@ INSTANTIATE_TEST_SUITE_P(Engines, RegexObjectTest, ::testing::ValuesIn(kEngines)
                                                                             : std::string("Pcre2");
                          });
 
+// Mini play runs its rules on a worker: objects made, run and released on a
+// thread of their own (which ends afterwards) give the same matches.
+TEST_P(RegexObjectTest, ObjectsOnAThreadOfTheirOwn) {
+  Text group, second;
+  std::thread worker([&] {
+    RegexObject first(GetParam());
+    first.Create("value=\"(.*?)\"", "<p value=\"one\"> <p value=\"two\">");
+    group = first.GetSubmatchText(1, 1);
+    RegexObject other(GetParam());
+    other.Create("value=\"(.*?)\"", "<p value=\"one\"> <p value=\"two\">");
+    second = other.GetSubmatchText(2, 1);
+  });
+  worker.join();
+  EXPECT_EQ(group, "one");
+  EXPECT_EQ(second, "two");
+}
+
 // Without the seam an object that names no engine gets the component first
 // and PCRE2 where it cannot be created; one that names PCRE2 gets PCRE2
 // everywhere. The engine expected for the first is the platform's, unless

@@ -244,7 +244,8 @@ def never_frozen(session, fixture):
     button = session.wait_for("the mini-play button", lambda: session.probe_says("point", hexed("Plimsar"),
                                                                                   hexed(PLAY_BUTTON)))
     x, y = (int(v) for v in button.split())
-    check(button_face(desktop_pixel(session, x, y)), "the mini-play button is not where the probe says")
+    x -= 34  # the face beside the caption, 6 pixels inside the left edge
+    check(button_face(desktop_pixel(session, x, y)), "the mini-play button's face is not where the probe says")
 
     slow = "/slow/%d/other_site.html" % SLOW_SECONDS
     session.play("http://%s%s" % (fixture.host, slow))

@@ -4,7 +4,7 @@ WebKitGTK) and, when given, of the Windows program under Wine goes without
 handling its messages during a mini play, against the offline demo's server. A
 measurement, not a test; use release builds:
 
-  DISPLAY=:N python3 tests/e2e/measure_gui_stall.py --program <release build>/app/plimsar_test \\
+  DISPLAY=:N python3 tests/e2e/measure_gui_stall.py [--program <release build>/app/plimsar_test] \\
       [--wine-program <win build>/app/plimsar_test.exe --wine-run scripts/wine-run.sh]
 
 The display needs a window manager (openbox). The test build's heartbeat
@@ -16,7 +16,8 @@ from the Enter in the address box to its visible outcome:
   request reaching the server;
 - hostile page: 3 MB on one line, `value="0;` over and over (every one a start
   of the third rule's lazy group, none of them ending it); outcome: the
-  tutorial (or the warning box).
+  tutorial (or the warning box); under Wine with VBScript.RegExp the rules take
+  minutes over it, so the waits of its first 60 s are reported.
 For each: the longest wait that ended before the outcome showed, and the
 longest over the whole span with the outcome's own GUI work (the player's
 navigation, the tutorial window's creation).
@@ -36,6 +37,9 @@ from e2e_support import hostile_value_page
 
 SLOW_SECONDS = 20
 HOSTILE_PATH = "/hostile-values.html"
+# How long the hostile page's outcome is waited for: VBScript.RegExp under Wine
+# takes minutes over it (the GUI thread's waits meanwhile are what counts).
+HOSTILE_LIMIT = 60
 CAPTION = "^" + re.escape(e2e.CAPTION) + "$"
 
 
@@ -60,16 +64,22 @@ def play_and_measure(main, server, report_path, address, outcome, what, report, 
     time.sleep(0.5)
     pressed = time.time()
     e2e.xdotool("key", "Return")
-    e2e.wait_for(what, outcome, attempts=int(limit / 0.05), pause=0.05)
+    # Without an outcome by the limit the page work still runs: its waits so
+    # far count.
+    arrived = False
+    while not arrived and time.time() - pressed < limit:
+        arrived = bool(outcome())
+        time.sleep(0.05)
     seen = time.time()
     time.sleep(1.0)  # the outcome's own work ends and is written down
     waits = [(at, ms) for at, ms in stalls(report_path) if at >= pressed]
     before = [ms for at, ms in waits if at < seen - 0.1]
     longest = max((ms for _, ms in waits), default=0)
-    report("  %s: outcome after %.1f s; longest GUI-thread wait before it %d ms, with it %d ms; "
+    report("  %s: %s %.1f s; longest GUI-thread wait before it %d ms, with it %d ms; "
            "waits of 50 ms or more at (s after Enter: ms): %s"
-           % (what, seen - pressed, max(before, default=0), longest,
-              ", ".join("%.2f: %d" % (at - pressed, ms) for at, ms in waits if ms >= 50) or "none"))
+           % (what, "outcome after" if arrived else "no outcome yet after", seen - pressed, max(before, default=0),
+              longest, ", ".join("%.2f: %d" % (at - pressed, ms) for at, ms in waits if ms >= 50) or "none"))
+    return arrived
 
 
 def measure(name, start, server, report, report_path):
@@ -84,13 +94,13 @@ def measure(name, start, server, report, report_path):
                          SLOW_SECONDS + 60)
         play_and_measure(main, server, report_path, server.url(HOSTILE_PATH),
                          lambda: e2e.find_window("^" + e2e.TUTORIAL_TITLE + "$") or e2e.find_window(
-                             "^" + e2e.BOX_TITLE), "hostile 3 MB one-line page", report, 300)
+                             "^" + e2e.BOX_TITLE), "hostile 3 MB one-line page", report, HOSTILE_LIMIT)
         # The tutorial (or the box), then MainWindow, by their close boxes.
         for title in ("^" + e2e.TUTORIAL_TITLE + "$", "^" + e2e.BOX_TITLE):
             window = e2e.find_window(title)
             if window:
                 subprocess.run(["wmctrl", "-i", "-c", window.wid])
-        main = e2e.wait_for("MainWindow back", lambda: e2e.find_window(CAPTION), attempts=200, pause=0.1)
+        main = e2e.wait_for("MainWindow", lambda: e2e.find_window(CAPTION), attempts=200, pause=0.1)
         subprocess.run(["wmctrl", "-i", "-c", main.wid])
         process.wait(timeout=30)
     finally:
@@ -101,7 +111,7 @@ def measure(name, start, server, report, report_path):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
+    parser.add_argument("--program")
     parser.add_argument("--wine-program")
     parser.add_argument("--wine-run")
     args = parser.parse_args()
@@ -141,7 +151,8 @@ def main():
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     try:
-        measure("native", native, server, report, report_path)
+        if args.program:
+            measure("native", native, server, report, report_path)
         if args.wine_program:
             measure("wine", wine, server, report, report_path)
     finally:

@@ -1,13 +1,10 @@
 #include "notices/update_check.h"
 
 #include "notices/gbk_conversion.h"
+#include "web/url.h"
 #include "web/url_read.h"
 
 namespace plimsar {
-
-bool IsWebAddress(std::string_view address) {
-  return Find(address, "http://", 1, true) == 1 || Find(address, "https://", 1, true) == 1;
-}
 
 Text FindUpdateDownload(std::string_view noticeUrl, const Bytes& firstRead, RegexObject& updateRegex,
                         const std::function<bool()>& acceptUpdate) {

@@ -32,10 +32,6 @@ inline constexpr std::string_view kDownloadPattern = "clearfix\"> <p>(.*?)</p> <
 Text FindUpdateDownload(std::string_view noticeUrl, const Bytes& firstRead, RegexObject& updateRegex,
                         const std::function<bool()>& acceptUpdate);
 
-// Whether `address` may be handed to the shell as a download: it begins with
-// "http://" or "https://", letter case ignored.
-bool IsWebAddress(std::string_view address);
-
 }  // namespace plimsar
 
 #endif  // PLIMSAR_NOTICES_UPDATE_CHECK_H_

@@ -1,22 +1,13 @@
 #include "resolve/site_rules.h"
 
+#include "web/url.h"
+
 namespace plimsar {
 
 namespace {
 
 // `text` with every dollar sign doubled, so that a template takes it literally.
 Text Literal(std::string_view text) { return ReplaceText(text, "$", "$$"); }
-
-// Whether `text` begins with `prefix`, ASCII letters compared without case.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -58,14 +49,8 @@ Text FillPlayerTemplate(std::string_view playerTemplate, const std::function<Tex
 }
 
 bool IsPlayerAddress(std::string_view address) {
-  std::string_view rest;
-  if (StartsWithNoCase(address, "http://")) {
-    rest = address.substr(7);
-  } else if (StartsWithNoCase(address, "https://")) {
-    rest = address.substr(8);
-  } else {
-    return false;
-  }
+  if (!IsWebAddress(address)) return false;
+  const std::string_view rest = address.substr(address[4] == ':' ? 7 : 8);
   // An address with no host ("http:///etc/passwd") leads nowhere on the web.
   return !rest.empty() && rest.front() != '/' && rest.front() != '\\' && rest.front() != '?' && rest.front() != '#';
 }

@@ -77,4 +77,8 @@ Text UrlPath(std::string_view address) {
   return Text(text.substr(static_cast<std::size_t>(slash - 1)));
 }
 
+bool IsWebAddress(std::string_view address) {
+  return Find(address, "http://", 1, true) == 1 || Find(address, "https://", 1, true) == 1;
+}
+
 }  // namespace plimsar

@@ -44,6 +44,9 @@ std::int32_t UrlPort(std::string_view address);
 // "/" when there is no such "/".
 Text UrlPath(std::string_view address);
 
+// Whether `address` begins with "http://" or "https://", letter case ignored.
+bool IsWebAddress(std::string_view address);
+
 }  // namespace plimsar
 
 #endif  // PLIMSAR_WEB_URL_H_

@@ -1,5 +1,6 @@
 #include "app/notices_handlers.h"
 
+#include "app/outside_addresses.h"
 #include "app/settings_store.h"
 #include "notices/update_check.h"
 #include "notices/usage_counter.h"
@@ -17,6 +18,8 @@ void OnMainWindowFirstActivated(Program& program) {
                                CheckForUpdate(*p, *p->UpdateRegex, notice);
                                ShowUsageCount(*p);
                                p->UpdateRegex.reset();
+                               // An address from outside waited for these steps.
+                               PlayWaitingAddress(*p);
                              });
 }
 

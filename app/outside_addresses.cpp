@@ -6,11 +6,14 @@ namespace plimsar {
 
 namespace {
 
-// Whether MainWindow can take an address now: no nested loop of the program
-// holds it (the tutorial hides it, a message box disables it).
+// Whether MainWindow can take an address now: start-up's steps are done (the
+// first activation's update check and usage count, whose regex object lives
+// until they have run), and no nested loop of the program holds it (the
+// tutorial hides it, a message box disables it).
 bool MainWindowFree(Program& program) {
   ui::Window* main = program.MainWindow;
-  return program.outside.startupDone && main != nullptr && main->Exists() && main->Visible() && main->Enabled();
+  return program.outside.startupDone && program.UpdateRegex == nullptr && main != nullptr && main->Exists() &&
+         main->Visible() && main->Enabled();
 }
 
 // Runs the mini-play handler with `playing` set, so that an address arriving

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,28 @@ TEST_F(OutsideAddressTest, CommandLineAddressPlaysOnceStartUpIsDone) {
   EXPECT_EQ(playedAfterActivation, std::vector<bool>{true});
   EXPECT_EQ(Main().BroughtToFrontCount(), 0);
   EXPECT_TRUE(toolkit.Errors().empty()) << toolkit.Errors().front();
+}
+
+TEST_F(OutsideAddressTest, CommandLineAddressWaitsForTheUpdateCheckStillRunningOnItsWorker) {
+  // The first activation's update check and usage count finish after the
+  // activation handler has returned, as the program's own do.
+  bool countShown = false;
+  MainWindowHandlers hooks = Recording();
+  hooks.firstActivation = [&] {
+    activated = true;
+    program.UpdateRegex = std::make_unique<RegexObject>();
+    toolkit.Script([&] {
+      EXPECT_TRUE(plays.empty()) << "played while the update check was still running";
+      countShown = true;
+      program.UpdateRegex.reset();
+      PlayWaitingAddress(program);
+    });
+    toolkit.Script([&] { toolkit.Close(*program.MainWindow); });
+  };
+  TakeOutsideAddress(program, "http://127.0.0.1/later.html", false);
+  EXPECT_EQ(Run(hooks), 0);
+  EXPECT_TRUE(countShown);
+  EXPECT_EQ(plays, std::vector<Text>{"http://127.0.0.1/later.html"});
 }
 
 TEST_F(OutsideAddressTest, NoAddressPlaysNothing) {
